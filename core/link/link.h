@@ -1,0 +1,71 @@
+#pragma once
+// The link layer: finding usable adapters, opening and closing the one link,
+// moving bytes and switching the CBUS pins. Every function returns a small
+// integer or a library status and never throws; all pauses go through the
+// clock that the caller hands in.
+#include <cstdint>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/link/ftdi_api.h"
+
+namespace zaz {
+
+// The adapter library and the clock that one front end works with.
+struct LinkContext {
+    FtdiApi& api;
+    Clock& clock;
+};
+
+struct AdapterEntry {
+    std::uint32_t portId = 0;
+    std::uint32_t libraryIndex = 0;  // what FtdiApi::open takes
+};
+
+inline constexpr std::uint32_t kLinkBaud = 2400;
+inline constexpr std::uint32_t kReadTimeoutMs = 1500;
+inline constexpr int kSearchMaxAdapters = 50;
+inline constexpr int kOpenMaxAdapters = 20;
+
+// Chip-ID arithmetic on the adapter's EEPROM words 0x43 and 0x44.
+std::uint32_t PortIdFromEepromWords(std::uint16_t word43, std::uint16_t word44);
+
+// 0 and the port-ID, or the failing library status (FtNotSupported for an
+// adapter of another type).
+FtStatus ReadPortId(FtdiApi& api, std::uint32_t libraryIndex, std::uint32_t& portId);
+
+// Usable adapters in the library's order, at most `maximum`.
+std::vector<AdapterEntry> ListAdapters(FtdiApi& api, int maximum);
+
+// A handle opened at `baud` 8N1, no flow control, read time-out 1500 ms; 0
+// when no usable adapter among the first 20 has this port-ID or open fails.
+FtHandle OpenAdapter(FtdiApi& api, std::uint32_t portId, std::uint32_t baud);
+
+// Opens the link into `place` unless it is open already. Returns whether the
+// link is open afterwards; the window colours the adapter list from it.
+bool EnsureLink(FtdiApi& api, FtHandle& place, std::uint32_t portId, std::uint32_t baud);
+
+// Waits (bounded) for the transmit queue to drain, pauses 150 ms, closes.
+FtStatus CloseAdapter(LinkContext& link, FtHandle handle);
+
+// 0 all written; -1 library error; -2 fewer bytes written than asked.
+int WriteBytes(FtdiApi& api, FtHandle handle, const std::uint8_t* bytes, std::uint32_t count);
+
+// -1 library error, else the number of bytes received (0..count).
+int ReadBytes(FtdiApi& api, FtHandle handle, std::uint8_t* buffer, std::uint32_t count);
+
+// Change byte: bit 4+k set means CBUSk changes to bit k. 0 ok, -1 failure.
+int SetCbusPins(FtdiApi& api, FtHandle handle, std::uint8_t directions, std::uint8_t change);
+
+// CBUS pin roles and the change bytes in use.
+namespace cbus {
+inline constexpr std::uint8_t kAllOutputs = 0x0F;
+inline constexpr std::uint8_t kModeLow = 0x80;     // CBUS3 low
+inline constexpr std::uint8_t kModeHigh = 0x88;    // CBUS3 high
+inline constexpr std::uint8_t kSupplyOff = 0x40;   // CBUS2 low
+inline constexpr std::uint8_t kSupplyOn = 0x44;    // CBUS2 high
+inline constexpr std::uint8_t kSupplyPin = 0x04;   // CBUS2 level bit
+inline constexpr std::uint8_t kModePin = 0x08;     // CBUS3 level bit
+}  // namespace cbus
+
+}  // namespace zaz

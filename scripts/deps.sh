@@ -1,0 +1,22 @@
+# Installs the Debian packages the build needs, only when some are missing.
+# Sourced by run.sh and test.sh.
+zazodur_packages="cmake g++ make pkg-config qt6-base-dev libgl-dev gettext libftdi1-dev libgtest-dev libgmock-dev"
+
+zazodur_install_deps() {
+    local missing=""
+    for p in $zazodur_packages "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    done
+    if [ -n "$missing" ]; then
+        echo "Installing:$missing"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq && apt-get install -y -qq --no-install-recommends $missing
+    fi
+}
+
+zazodur_build() {
+    local dir=$1
+    shift
+    cmake -S "$zazodur_root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
+        cmake --build "$dir" -j "$(nproc)"
+}
