@@ -1,0 +1,36 @@
+#pragma once
+// Chooses the adapter library a front end works with, from its options:
+// the real adapters (libftdi) by default, the simulated bench with
+// --simulate[=FILE], and the wire trace around either with --trace FILE.
+#include <memory>
+#include <string>
+
+#include "core/clock.h"
+#include "core/link/ftdi_api.h"
+
+namespace zaz {
+
+struct BackendOptions {
+    bool simulate = false;
+    std::string benchFile;   // empty: the built-in default bench
+    std::string traceFile;   // empty: no trace
+};
+
+struct Backend {
+    std::unique_ptr<FtdiApi> api;  // the one the link layer talks to
+    std::string error;             // why no backend could be made (api is then null)
+    // Set when the bench file could not be read or is invalid.
+    bool badFile = false;
+};
+
+// The simulated bench runs on `clock` (virtual time on the command line and
+// in tests, real time in the window); the trace stamps its lines from it.
+Backend MakeBackend(const BackendOptions& options, Clock& clock);
+
+// Parses one option of argv (--simulate, --simulate=FILE, --trace FILE,
+// --trace=FILE). Returns how many arguments it consumed (0: not a backend
+// option); sets `error` on a missing value.
+int ParseBackendOption(int argc, char** argv, int index, BackendOptions& options,
+                       std::string& error);
+
+}  // namespace zaz

@@ -1,0 +1,81 @@
+#pragma once
+// Builds the real main window headless on a chosen adapter library, with
+// prompts answered from a script and a clean preferences store per test.
+#include <QApplication>
+#include <QSettings>
+
+#include <deque>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/form1.h"
+#include "app/prompts.h"
+#include "core/clock.h"
+#include "core/link/ftdi_api.h"
+
+// An adapter library with no adapters attached.
+class NoAdaptersApi : public zaz::FtdiApi {
+public:
+    using FtStatus = zaz::FtStatus;
+    using FtHandle = zaz::FtHandle;
+    FtStatus createDeviceInfoList(std::uint32_t& count) override { count = 0; return zaz::FtOk; }
+    FtStatus getDeviceInfoDetail(std::uint32_t, zaz::FtDeviceDetail&) override { return zaz::FtDeviceNotFound; }
+    FtStatus open(std::uint32_t, FtHandle&) override { return zaz::FtDeviceNotFound; }
+    FtStatus close(FtHandle) override { return zaz::FtInvalidHandle; }
+    FtStatus setBaudRate(FtHandle, std::uint32_t) override { return zaz::FtInvalidHandle; }
+    FtStatus setDataCharacteristics(FtHandle, std::uint8_t, std::uint8_t, std::uint8_t) override { return zaz::FtInvalidHandle; }
+    FtStatus setFlowControl(FtHandle, std::uint16_t, std::uint8_t, std::uint8_t) override { return zaz::FtInvalidHandle; }
+    FtStatus setTimeouts(FtHandle, std::uint32_t, std::uint32_t) override { return zaz::FtInvalidHandle; }
+    FtStatus purge(FtHandle, std::uint32_t) override { return zaz::FtInvalidHandle; }
+    FtStatus write(FtHandle, const std::uint8_t*, std::uint32_t, std::uint32_t&) override { return zaz::FtInvalidHandle; }
+    FtStatus read(FtHandle, std::uint8_t*, std::uint32_t, std::uint32_t&) override { return zaz::FtInvalidHandle; }
+    FtStatus getStatus(FtHandle, std::uint32_t&, std::uint32_t&, std::uint32_t&) override { return zaz::FtInvalidHandle; }
+    FtStatus getBitMode(FtHandle, std::uint8_t&) override { return zaz::FtInvalidHandle; }
+    FtStatus setBitMode(FtHandle, std::uint8_t, std::uint8_t) override { return zaz::FtInvalidHandle; }
+    FtStatus readEE(FtHandle, std::uint32_t, std::uint16_t&) override { return zaz::FtInvalidHandle; }
+};
+
+// Answers questions from a queue (No when it runs dry) and records them.
+class ScriptedPrompts : public Prompts {
+public:
+    std::deque<Answer> answers;
+    std::deque<QString> fileNames;
+    QStringList questions;
+    QStringList errors;
+    int beeps = 0;
+
+    Answer askYesNo(QWidget*, const QString&, const QString& text) override {
+        questions << text;
+        if (answers.empty()) return Answer::No;
+        Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void showError(QWidget*, const QString&, const QString& text) override { errors << text; }
+    QString openFileName(QWidget*, const FileDialogSpec&) override { return nextFile(); }
+    QString saveFileName(QWidget*, const FileDialogSpec&) override { return nextFile(); }
+    void beep() override { ++beeps; }
+
+private:
+    QString nextFile() {
+        if (fileNames.empty()) return {};
+        QString f = fileNames.front();
+        fileNames.pop_front();
+        return f;
+    }
+};
+
+// Clears the stored preferences before each test.
+inline void ClearPreferences() {
+    QSettings settings("vandrel-electronic", "RO5");
+    settings.clear();
+    settings.sync();
+}
+
+template <class T>
+T* Find(QWidget* root, const char* name) {
+    T* w = root->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << "no control named " << name;
+    return w;
+}
