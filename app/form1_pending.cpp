@@ -1,0 +1,18 @@
+// Device operations whose procedures are not built yet. Their buttons stay
+// disabled until a connect succeeds, so these bodies are reached only from
+// the few buttons that start enabled; they do nothing for now.
+#include "app/form1.h"
+
+void TForm1::bbConnectClick() {}
+void TForm1::bbDisconnectClick() {}
+void TForm1::bbReadClick() {}
+void TForm1::bbSendClick() {}
+void TForm1::bbLoadClick() {}
+void TForm1::bbSaveClick() {}
+void TForm1::bbKalClick() {}
+void TForm1::sbAbfrageClick() {}
+void TForm1::bbTestClick() {}
+void TForm1::Timer1Timer() {}
+void TForm1::bbReadVersionClick() {}
+void TForm1::bInfoClick() {}
+void TForm1::bbUpdateClick() {}
