@@ -1,5 +1,6 @@
 // Adapter search and choice, the link colour of the adapter list, and the
 // identity labels.
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -61,7 +62,7 @@ bool TForm1::EnsureLink() {
 
 void TForm1::setComColour(ComColour colour) {
     comColour_ = colour;
-    QPalette palette = cbCom->style()->standardPalette();
+    QPalette palette = QApplication::palette(cbCom);
     if (colour != ComColour::Window) {
         const QColor c = colour == ComColour::Red ? kLinkFailed : kReplyValid;
         palette.setColor(QPalette::Base, c);
