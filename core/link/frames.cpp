@@ -1,0 +1,73 @@
+#include "core/link/frames.h"
+
+#include "core/text/translate.h"
+
+namespace zaz {
+
+Frame MakeFrame(std::uint8_t value, std::uint8_t address) {
+    return {value, address, static_cast<std::uint8_t>(value + address)};
+}
+
+std::uint8_t SumByte(const std::uint8_t* bytes, std::size_t count) {
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < count; ++i) sum = static_cast<std::uint8_t>(sum + bytes[i]);
+    return sum;
+}
+
+bool ReplyValid(const std::uint8_t* reply, int received, std::size_t expected) {
+    if (expected == 0 || received < 0 || static_cast<std::size_t>(received) != expected) {
+        return false;
+    }
+    return reply[expected - 1] == SumByte(reply, expected - 1);
+}
+
+std::optional<std::uint8_t> CellValue(const std::uint8_t* reply, int received) {
+    if (received != static_cast<int>(frame::kCellReplyLength) || reply[0] != reply[1]) {
+        return std::nullopt;
+    }
+    return reply[0];
+}
+
+IdentityBlock ParseIdentity(const std::uint8_t* fourBytes) {
+    IdentityBlock identity;
+    identity.firmwareVersion = fourBytes[0];
+    identity.deviceId = static_cast<std::uint16_t>((fourBytes[1] << 8) | fourBytes[2]);
+    identity.requiredVersion = fourBytes[3];
+    return identity;
+}
+
+std::string VersionText(std::uint8_t versionCode) {
+    return "V" + std::to_string(versionCode / 10) + "." + std::to_string(versionCode % 10);
+}
+
+IdentityTexts IdentityLabelTexts(const IdentityBlock& identity) {
+    IdentityTexts texts;
+    texts.version = VersionText(identity.firmwareVersion);
+    texts.required = VersionText(identity.requiredVersion) + "x";
+    texts.id = "ID:" + std::to_string(identity.deviceId);
+    texts.vibration = (identity.deviceId & 1u) != 0;
+    return texts;
+}
+
+// Write errors and the echo are not examined: a lost frame shows up as a
+// missing or wrong reply, which every caller checks.
+void SendFrame(FtdiApi& api, FtHandle handle, const Frame& frame, std::uint8_t* buffer) {
+    WriteBytes(api, handle, frame.data(), static_cast<std::uint32_t>(frame.size()));
+    ReadBytes(api, handle, buffer, frame::kEchoLength);
+}
+
+int Exchange(LinkContext& link, FtHandle handle, const Frame& frame, std::uint8_t* buffer,
+             std::size_t replyLength, std::int64_t pauseMs) {
+    SendFrame(link.api, handle, frame, buffer);
+    if (pauseMs > 0) link.clock.sleepMs(pauseMs);
+    return ReadBytes(link.api, handle, buffer, static_cast<std::uint32_t>(replyLength));
+}
+
+void DumpBytes(Log& log, const std::uint8_t* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const int value = bytes[i];
+        log.addLine(Format("#%d -> 0x%02X (%d)", static_cast<int>(i), value, value));
+    }
+}
+
+}  // namespace zaz

@@ -1,0 +1,151 @@
+#include "core/link/link.h"
+
+#include <array>
+#include <iterator>
+
+namespace zaz {
+
+namespace {
+
+// The adapter's EEPROM words that carry its chip ID.
+constexpr std::uint32_t kChipIdWordHigh = 0x43;
+constexpr std::uint32_t kChipIdWordLow = 0x44;
+constexpr std::uint32_t kChipIdXor = 0xA5F0F7D1;
+// Where each bit of a chip-ID byte moves: kChipIdBitTarget[old bit] = new bit.
+constexpr std::array<int, 8> kChipIdBitTarget = {1, 6, 0, 7, 3, 4, 2, 5};
+
+// The transmit queue normally drains in milliseconds; an adapter that never
+// reports it empty must not hang the window.
+constexpr std::int64_t kDrainLimitMs = 2000;
+constexpr std::int64_t kDrainPollMs = 10;
+// Lets the last byte leave the line before the adapter is released.
+constexpr std::int64_t kClosePauseMs = 150;
+
+constexpr std::uint32_t kWriteTimeoutMs = 0;
+
+std::uint16_t SwapBytes(std::uint16_t word) {
+    return static_cast<std::uint16_t>((word << 8) | (word >> 8));
+}
+
+std::uint8_t PermuteChipIdByte(std::uint8_t byte) {
+    std::uint8_t result = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (byte & (1u << bit)) result |= static_cast<std::uint8_t>(1u << kChipIdBitTarget[bit]);
+    }
+    return result;
+}
+
+bool IsUsableType(std::uint32_t type) { return type == FtDevice232R || type == FtDeviceX; }
+
+FtStatus ReadChipIdWords(FtdiApi& api, FtHandle handle, std::uint16_t& high, std::uint16_t& low) {
+    FtStatus status = api.readEE(handle, kChipIdWordHigh, high);
+    if (status != FtOk) return status;
+    return api.readEE(handle, kChipIdWordLow, low);
+}
+
+// Line parameters of the device; their results are not checked because the
+// reply checks above reveal a link that does not work.
+void SetLineParameters(FtdiApi& api, FtHandle handle, std::uint32_t baud) {
+    api.setBaudRate(handle, baud);
+    api.setDataCharacteristics(handle, kFtBits8, kFtStopBits1, kFtParityNone);
+    api.setFlowControl(handle, kFtFlowNone, 0, 0);
+    api.setTimeouts(handle, kReadTimeoutMs, kWriteTimeoutMs);
+}
+
+void WaitForTransmitQueue(LinkContext& link, FtHandle handle) {
+    const std::int64_t start = link.clock.nowMs();
+    for (;;) {
+        std::uint32_t rx = 0, tx = 0, events = 0;
+        if (link.api.getStatus(handle, rx, tx, events) != FtOk || tx == 0) return;
+        if (link.clock.nowMs() - start >= kDrainLimitMs) return;
+        link.clock.sleepMs(kDrainPollMs);
+    }
+}
+
+}  // namespace
+
+std::uint32_t PortIdFromEepromWords(std::uint16_t word43, std::uint16_t word44) {
+    const std::uint32_t x = (std::uint32_t{SwapBytes(word43)} << 16) | SwapBytes(word44);
+    std::uint32_t permuted = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const auto byte = static_cast<std::uint8_t>(x >> shift);
+        permuted |= std::uint32_t{PermuteChipIdByte(byte)} << shift;
+    }
+    return permuted ^ kChipIdXor;
+}
+
+FtStatus ReadPortId(FtdiApi& api, std::uint32_t libraryIndex, std::uint32_t& portId) {
+    FtDeviceDetail detail;
+    FtStatus status = api.getDeviceInfoDetail(libraryIndex, detail);
+    if (status != FtOk) return status;
+    if (!IsUsableType(detail.type)) return FtNotSupported;
+
+    FtHandle handle = 0;
+    status = api.open(libraryIndex, handle);
+    if (status != FtOk) return status;
+    std::uint16_t high = 0, low = 0;
+    status = ReadChipIdWords(api, handle, high, low);
+    api.close(handle);
+    if (status == FtOk) portId = PortIdFromEepromWords(high, low);
+    return status;
+}
+
+std::vector<AdapterEntry> ListAdapters(FtdiApi& api, int maximum) {
+    std::uint32_t count = 0;
+    if (api.createDeviceInfoList(count) != FtOk) count = 0;
+    std::vector<AdapterEntry> entries;
+    for (std::uint32_t index = 0; index < count && std::ssize(entries) < maximum; ++index) {
+        std::uint32_t portId = 0;
+        if (ReadPortId(api, index, portId) == FtOk) entries.push_back({portId, index});
+    }
+    return entries;
+}
+
+FtHandle OpenAdapter(FtdiApi& api, std::uint32_t portId, std::uint32_t baud) {
+    for (const AdapterEntry& entry : ListAdapters(api, kOpenMaxAdapters)) {
+        if (entry.portId != portId) continue;
+        FtHandle handle = 0;
+        if (api.open(entry.libraryIndex, handle) != FtOk) return 0;
+        if (handle != 0) SetLineParameters(api, handle, baud);
+        return handle;
+    }
+    return 0;
+}
+
+bool EnsureLink(FtdiApi& api, FtHandle& place, std::uint32_t portId, std::uint32_t baud) {
+    if (place == 0) place = OpenAdapter(api, portId, baud);
+    return place != 0;
+}
+
+FtStatus CloseAdapter(LinkContext& link, FtHandle handle) {
+    WaitForTransmitQueue(link, handle);
+    link.clock.sleepMs(kClosePauseMs);
+    return link.api.close(handle);
+}
+
+int WriteBytes(FtdiApi& api, FtHandle handle, const std::uint8_t* bytes, std::uint32_t count) {
+    std::uint32_t written = 0;
+    const FtStatus status = api.write(handle, bytes, count, written);
+    if (written < count) return -2;
+    return status == FtOk ? 0 : -1;
+}
+
+int ReadBytes(FtdiApi& api, FtHandle handle, std::uint8_t* buffer, std::uint32_t count) {
+    std::uint32_t received = 0;
+    if (api.read(handle, buffer, count, received) != FtOk) return -1;
+    return static_cast<int>(received < count ? received : count);
+}
+
+int SetCbusPins(FtdiApi& api, FtHandle handle, std::uint8_t directions, std::uint8_t change) {
+    std::uint8_t levels = 0;
+    if (api.getBitMode(handle, levels) != FtOk) return -1;
+    for (int pin = 0; pin < 4; ++pin) {
+        const std::uint8_t bit = static_cast<std::uint8_t>(1u << pin);
+        if (change & (bit << 4))
+            levels = static_cast<std::uint8_t>((levels & ~bit) | (change & bit));
+    }
+    const auto mask = static_cast<std::uint8_t>(directions * 16 + (levels & 0x0F));
+    return api.setBitMode(handle, mask, kFtBitModeCbusBitbang) == FtOk ? 0 : -1;
+}
+
+}  // namespace zaz
