@@ -1,0 +1,131 @@
+// Start of the window program: options, language, adapter library, the two
+// windows, the message loop.
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "app/form1.h"
+#include "app/form2.h"
+#include "app/prompts.h"
+#include "backends/backend_select.h"
+#include "core/clock.h"
+#include "core/text/translate.h"
+
+namespace {
+
+constexpr char kApplicationTitle[] = "ZI-Zazodur";
+
+// Exit statuses.
+constexpr int kExitStartFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitBadBenchFile = 3;
+constexpr int kExitNoBackend = 4;
+
+constexpr char kUsage[] =
+    "Usage: zazodur [--lang LANG] [--simulate[=FILE]] [--trace FILE] [--help]\n"
+    "  --lang LANG        language of the texts (de, en, ...)\n"
+    "  --simulate         work with the simulated bench instead of real adapters\n"
+    "  --simulate=FILE    the simulated bench described by FILE\n"
+    "  --trace FILE       write the wire trace to FILE\n";
+
+bool AsksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
+// Consumed by LanguageFromArguments; here only skipped. Returns how many
+// arguments belong to a language option at `index`.
+int LanguageOptionLength(int argc, char** argv, int index) {
+    if (std::strncmp(argv[index], "--lang=", 7) == 0) return 1;
+    if (std::strcmp(argv[index], "--lang") == 0) return index + 1 < argc ? 2 : 0;
+    return 0;
+}
+
+// Qt has taken its own options out of argv already.
+bool ParseOptions(int argc, char** argv, zaz::BackendOptions& options, std::string& error) {
+    for (int i = 1; i < argc;) {
+        if (int used = LanguageOptionLength(argc, argv, i)) {
+            i += used;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--lang") == 0) {
+            error = "--lang needs a language code";
+            return false;
+        }
+        const int used = zaz::ParseBackendOption(argc, argv, i, options, error);
+        if (!error.empty()) return false;
+        if (used == 0) {
+            error = std::string("unknown option: ") + argv[i];
+            return false;
+        }
+        i += used;
+    }
+    return true;
+}
+
+void ShowStartError(const QString& text) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    QMessageBox::critical(nullptr, QString::fromLatin1(kApplicationTitle), text);
+}
+
+// Builds both windows and runs the loop. Form2 goes before Form1, which it
+// works on.
+int RunWindows(AppServices services) {
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+    try {
+        form1 = std::make_unique<TForm1>(services);
+        form2 = std::make_unique<TForm2>(*form1);
+        form2->hide();
+        form1->setForm2(form2.get());
+        form1->FormCreate();
+        form1->show();
+    } catch (const std::exception& e) {
+        ShowStartError(QString::fromLocal8Bit(e.what()));
+        return kExitStartFailed;
+    } catch (...) {
+        ShowStartError(QStringLiteral("unknown error"));
+        return kExitStartFailed;
+    }
+    const int status = QApplication::exec();
+    form1->setForm2(nullptr);
+    form2.reset();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before QApplication, so that the help works without a display.
+    if (AsksForHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+
+    zaz::BackendOptions options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) {
+        ShowStartError(QString::fromStdString(error) + QLatin1Char('\n') +
+                       QString::fromLatin1(kUsage));
+        return kExitUsage;
+    }
+    zaz::UseLanguage(zaz::ProgramDirectory(argv[0]), zaz::LanguageFromArguments(argc, argv));
+
+    // The simulated line runs in real time in the window.
+    zaz::SystemClock clock;
+    zaz::Backend backend = zaz::MakeBackend(options, clock);
+    if (!backend.api) {
+        ShowStartError(QString::fromStdString(backend.error));
+        return backend.badFile ? kExitBadBenchFile : kExitNoBackend;
+    }
+    QtPrompts prompts;
+    return RunWindows(AppServices{*backend.api, clock, prompts});
+}
