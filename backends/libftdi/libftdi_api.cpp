@@ -1,0 +1,253 @@
+#include "backends/libftdi/libftdi_api.h"
+
+#include <ftdi.h>
+#include <libusb.h>
+
+#include "backends/libftdi/device_type.h"
+#include "backends/libftdi/read_to_deadline.h"
+
+namespace zaz {
+
+namespace {
+
+// Replies are a few bytes; the adapter's default 16 ms latency would be
+// added to every exchange.
+constexpr unsigned char kLatencyTimerMs = 2;
+// A read never waits for ever, even before the link sets its time-outs.
+constexpr std::uint32_t kDefaultReadTimeoutMs = 1500;
+constexpr int kStringSize = 128;
+constexpr std::uint16_t kFlowXonXoff = 0x0400;
+
+// Serial number and description of a listed adapter, when it answers.
+void ReadStrings(ftdi_context* ctx, libusb_device* dev, std::string& serial,
+                 std::string& description) {
+    char desc[kStringSize] = {};
+    char ser[kStringSize] = {};
+    if (ftdi_usb_get_strings(ctx, dev, nullptr, 0, desc, kStringSize, ser, kStringSize) < 0) {
+        return;
+    }
+    description = desc;
+    serial = ser;
+}
+
+}  // namespace
+
+struct LibFtdiApi::Port {
+    ftdi_context* ctx = nullptr;
+    std::uint32_t readTimeoutMs = kDefaultReadTimeoutMs;
+
+    explicit Port(ftdi_context* c) : ctx(c) {}
+    Port(const Port&) = delete;
+    Port& operator=(const Port&) = delete;
+    ~Port() { shutDown(); }
+
+    // Releases the CBUS pins to their normal function and hands the adapter
+    // back to the kernel's serial driver (the detach mode set at open
+    // reattaches it when the interface is released).
+    int shutDown() {
+        if (!ctx) return 0;
+        ftdi_set_bitmode(ctx, 0, BITMODE_RESET);
+        const int rc = ftdi_usb_close(ctx);
+        ftdi_free(ctx);
+        ctx = nullptr;
+        return rc;
+    }
+};
+
+LibFtdiApi::LibFtdiApi(Clock& clock) : clock_(clock) {}
+
+LibFtdiApi::~LibFtdiApi() = default;
+
+LibFtdiApi::Port* LibFtdiApi::find(FtHandle handle) {
+    const auto it = ports_.find(handle);
+    return it == ports_.end() ? nullptr : it->second.get();
+}
+
+FtStatus LibFtdiApi::createDeviceInfoList(std::uint32_t& count) {
+    count = 0;
+    adapters_.clear();
+    ftdi_context* ctx = ftdi_new();
+    if (!ctx) return FtInsufficientResources;
+    ftdi_device_list* list = nullptr;
+    // Vendor and product 0 list all FTDI chips in the bus order.
+    if (ftdi_usb_find_all(ctx, &list, 0, 0) < 0) {
+        ftdi_free(ctx);
+        return FtIoError;
+    }
+    for (ftdi_device_list* entry = list; entry; entry = entry->next) {
+        libusb_device_descriptor desc{};
+        if (libusb_get_device_descriptor(entry->dev, &desc) != 0) continue;
+        if (desc.idVendor != kFtdiVendorId || !IsListedProduct(desc.idProduct)) continue;
+        ListedAdapter adapter;
+        adapter.bus = libusb_get_bus_number(entry->dev);
+        adapter.address = libusb_get_device_address(entry->dev);
+        adapter.productId = desc.idProduct;
+        adapter.release = desc.bcdDevice;
+        ReadStrings(ctx, entry->dev, adapter.serialNumber, adapter.description);
+        adapters_.push_back(std::move(adapter));
+    }
+    ftdi_list_free(&list);
+    ftdi_free(ctx);
+    count = static_cast<std::uint32_t>(adapters_.size());
+    return FtOk;
+}
+
+FtStatus LibFtdiApi::getDeviceInfoDetail(std::uint32_t index, FtDeviceDetail& detail) {
+    if (index >= adapters_.size()) return FtDeviceNotFound;
+    const ListedAdapter& a = adapters_[index];
+    detail = FtDeviceDetail{};
+    detail.type = DeviceTypeFromRelease(a.release);
+    detail.id = (std::uint32_t{kFtdiVendorId} << 16) | a.productId;
+    detail.location = (std::uint32_t{a.bus} << 8) | a.address;
+    detail.serialNumber = a.serialNumber;
+    detail.description = a.description;
+    return FtOk;
+}
+
+FtStatus LibFtdiApi::open(std::uint32_t index, FtHandle& handle) {
+    handle = 0;
+    if (index >= adapters_.size()) return FtDeviceNotFound;
+    ftdi_context* ctx = ftdi_new();
+    if (!ctx) return FtInsufficientResources;
+    auto port = std::make_unique<Port>(ctx);
+    ctx->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
+    const ListedAdapter& a = adapters_[index];
+    if (ftdi_usb_open_bus_addr(ctx, a.bus, a.address) < 0) {
+        ftdi_free(ctx);
+        port->ctx = nullptr;
+        return FtDeviceNotOpened;
+    }
+    ftdi_set_latency_timer(ctx, kLatencyTimerMs);
+    handle = nextHandle_++;
+    ports_.emplace(handle, std::move(port));
+    return FtOk;
+}
+
+FtStatus LibFtdiApi::close(FtHandle handle) {
+    const auto it = ports_.find(handle);
+    if (it == ports_.end()) return FtInvalidHandle;
+    const int rc = it->second->shutDown();
+    ports_.erase(it);
+    return rc < 0 ? FtIoError : FtOk;
+}
+
+FtStatus LibFtdiApi::setBaudRate(FtHandle handle, std::uint32_t baud) {
+    Port* port = find(handle);
+    if (!port) return FtInvalidHandle;
+    // libftdi quadruples the rate once any bit mode is on; CBUS bit-bang
+    // leaves the serial line alone, so the rate is set as in plain mode.
+    const unsigned char bitbang = port->ctx->bitbang_enabled;
+    port->ctx->bitbang_enabled = 0;
+    const int rc = ftdi_set_baudrate(port->ctx, static_cast<int>(baud));
+    port->ctx->bitbang_enabled = bitbang;
+    if (rc == -1) return FtInvalidBaudRate;
+    return rc < 0 ? FtIoError : FtOk;
+}
+
+FtStatus LibFtdiApi::setDataCharacteristics(FtHandle handle, std::uint8_t wordLength,
+                                            std::uint8_t stopBits, std::uint8_t parity) {
+    Port* port = find(handle);
+    if (!port) return FtInvalidHandle;
+    // The library's numbering equals libftdi's enums for these values.
+    if ((wordLength != 7 && wordLength != 8) || stopBits > 2 || parity > 4) {
+        return FtInvalidParameter;
+    }
+    const int rc = ftdi_set_line_property(port->ctx, static_cast<ftdi_bits_type>(wordLength),
+                                          static_cast<ftdi_stopbits_type>(stopBits),
+                                          static_cast<ftdi_parity_type>(parity));
+    return rc < 0 ? FtIoError : FtOk;
+}
+
+FtStatus LibFtdiApi::setFlowControl(FtHandle handle, std::uint16_t flow, std::uint8_t xon,
+                                    std::uint8_t xoff) {
+    Port* port = find(handle);
+    if (!port) return FtInvalidHandle;
+    // The flow bits are numbered as libftdi's SIO_*_HS values.
+    const int rc = flow == kFlowXonXoff ? ftdi_setflowctrl_xonxoff(port->ctx, xon, xoff)
+                                        : ftdi_setflowctrl(port->ctx, flow);
+    return rc < 0 ? FtIoError : FtOk;
+}
+
+FtStatus LibFtdiApi::setTimeouts(FtHandle handle, std::uint32_t readMs, std::uint32_t writeMs) {
+    Port* port = find(handle);
+    if (!port) return FtInvalidHandle;
+    port->readTimeoutMs = readMs;
+    // 0 keeps libftdi's bounded default instead of waiting for ever.
+    if (writeMs > 0) port->ctx->usb_write_timeout = static_cast<int>(writeMs);
+    return FtOk;
+}
+
+FtStatus LibFtdiApi::purge(FtHandle handle, std::uint32_t mask) {
+    Port* port = find(handle);
+    if (!port) return FtInvalidHandle;
+    const bool rx = mask & kFtPurgeRx;
+    const bool tx = mask & kFtPurgeTx;
+    int rc = 0;
+    if (rx && tx) rc = ftdi_tcioflush(port->ctx);
+    else if (rx) rc = ftdi_tciflush(port->ctx);
+    else if (tx) rc = ftdi_tcoflush(port->ctx);
+    return rc < 0 ? FtIoError : FtOk;
+}
+
+FtStatus LibFtdiApi::write(FtHandle handle, const std::uint8_t* data, std::uint32_t count,
+                           std::uint32_t& written) {
+    written = 0;
+    Port* port = find(handle);
+    if (!port) return FtInvalidHandle;
+    const int rc = ftdi_write_data(port->ctx, data, static_cast<int>(count));
+    if (rc < 0) return FtIoError;
+    written = static_cast<std::uint32_t>(rc);
+    return FtOk;
+}
+
+FtStatus LibFtdiApi::read(FtHandle handle, std::uint8_t* buffer, std::uint32_t count,
+                          std::uint32_t& received) {
+    received = 0;
+    Port* port = find(handle);
+    if (!port) return FtInvalidHandle;
+    auto readSome = [port](std::uint8_t* dst, std::uint32_t max) {
+        return ftdi_read_data(port->ctx, dst, static_cast<int>(max));
+    };
+    return ReadToDeadline(readSome, clock_, buffer, count, port->readTimeoutMs, received);
+}
+
+FtStatus LibFtdiApi::getStatus(FtHandle handle, std::uint32_t& rxQueue, std::uint32_t& txQueue,
+                               std::uint32_t& events) {
+    rxQueue = txQueue = events = 0;
+    Port* port = find(handle);
+    if (!port) return FtInvalidHandle;
+    // libftdi writes synchronously: once ftdi_write_data returned, nothing
+    // waits on the host side. Received bytes are what libftdi holds unread.
+    rxQueue = port->ctx->readbuffer_remaining;
+    return FtOk;
+}
+
+FtStatus LibFtdiApi::getBitMode(FtHandle handle, std::uint8_t& pins) {
+    pins = 0;
+    Port* port = find(handle);
+    if (!port) return FtInvalidHandle;
+    unsigned char levels = 0;
+    if (ftdi_read_pins(port->ctx, &levels) < 0) return FtIoError;
+    pins = levels;
+    return FtOk;
+}
+
+FtStatus LibFtdiApi::setBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) {
+    Port* port = find(handle);
+    if (!port) return FtInvalidHandle;
+    return ftdi_set_bitmode(port->ctx, mask, mode) < 0 ? FtIoError : FtOk;
+}
+
+FtStatus LibFtdiApi::readEE(FtHandle handle, std::uint32_t wordOffset, std::uint16_t& value) {
+    value = 0;
+    Port* port = find(handle);
+    if (!port) return FtInvalidHandle;
+    unsigned short word = 0;
+    if (ftdi_read_eeprom_location(port->ctx, static_cast<int>(wordOffset), &word) < 0) {
+        return FtEepromReadFailed;
+    }
+    value = word;
+    return FtOk;
+}
+
+}  // namespace zaz
