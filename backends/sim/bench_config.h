@@ -1,0 +1,84 @@
+#pragma once
+// Everything a bench file can set: the adapters in the library's order, the
+// device on an adapter, and the faults that trainers and tests switch on.
+// DefaultBench() is the bench without a file: one usable adapter carrying a
+// calibrated measuring device.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zaz {
+
+// The port-ID of the default bench's adapter (more than 2^31, so signed
+// handling shows), and the first of a bench file's default port-IDs.
+inline constexpr std::uint32_t kDefaultPortId = 3141592653u;
+// The device's reply follows the last byte of a request frame after this.
+inline constexpr std::int64_t kDefaultReplyDelayUs = 1000;
+
+struct DeviceFaults {
+    bool silent = false;                 // ignores every frame: no answer at all
+    int badCheckReplies = 0;             // the next N replies carry a wrong check
+    std::array<bool, 256> stuckCells{};  // cells that ignore writes
+};
+
+// Status block bytes 26..35; all zero on a sensitivity device.
+struct DeviceMeasurements {
+    std::uint16_t t = 0;
+    std::uint16_t tk = 0;
+    std::uint16_t temp = 0;
+    std::uint16_t ton = 0;
+    std::uint16_t toff = 0;
+};
+
+struct DeviceConfig {
+    std::array<std::uint8_t, 256> cells{};  // 0..15 the settings record
+    // Reference per reaction speed 0, 1, 2; 0xFFFF (or a 0xFF byte) means
+    // not calibrated.
+    std::array<std::uint16_t, 3> references{};
+    // What a calibration measurement answers at reaction speed 0, 1, 2.
+    std::array<std::uint16_t, 3> calibrationValues{};
+    std::uint32_t counter = 0;  // start value; every read-all adds one
+    bool sensitivity = false;   // sensitivity device: no measurement values
+    DeviceMeasurements measurements;
+    std::uint8_t status = 0;  // status byte of the status block
+    std::uint8_t firmwareVersion = 42;
+    std::uint16_t deviceId = 0x1235;
+    std::uint8_t requiredVersion = 54;
+    std::int64_t replyDelayUs = kDefaultReplyDelayUs;
+    DeviceFaults faults;
+};
+
+struct AdapterFaults {
+    bool busy = false;          // open in another program: open fails
+    int vanishAfterCalls = -1;  // unplugged after this many calls on it; -1 never
+    bool eepromFails = false;   // reading the EEPROM fails
+};
+
+struct AdapterConfig {
+    std::uint32_t type = 5;  // 5 = 232R, 9 = X-series, others are skipped
+    std::uint16_t eeprom43 = 0;
+    std::uint16_t eeprom44 = 0;
+    std::string serialNumber;
+    std::string description;
+    AdapterFaults faults;
+    std::optional<DeviceConfig> device;  // none: an adapter without a device
+};
+
+struct BenchConfig {
+    std::vector<AdapterConfig> adapters;  // in the library's device list order
+};
+
+// A calibrated measuring device with plausible settings.
+DeviceConfig DefaultDevice();
+// A usable adapter (type 5) without a device that reports `portId`.
+AdapterConfig DefaultAdapter(std::uint32_t portId);
+BenchConfig DefaultBench();
+
+// Reads a bench file; on failure `out` is unchanged and `error` says why.
+bool LoadBenchFile(const std::string& path, BenchConfig& out, std::string& error);
+bool ParseBenchText(std::string_view text, BenchConfig& out, std::string& error);
+
+}  // namespace zaz

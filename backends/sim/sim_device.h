@@ -1,0 +1,73 @@
+#pragma once
+// The device on the far end of the line: 256 memory cells, the reference
+// values and identity of its firmware, and the replies to request frames.
+// It sees the line byte by byte, as each byte's transmission ends, and says
+// what it sends back; the adapter's line puts the reply on the wire after
+// replyDelayUs(). Timing beyond frame assembly is the line's business.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "backends/sim/bench_config.h"
+
+namespace zaz {
+
+class SimDevice {
+public:
+    // Off: no supply. Operating: powered with the mode line low, answers
+    // nothing. Manager: powered with the mode line high, answers requests.
+    // Bootloader: reserved for the firmware update (not modelled yet).
+    enum class Mode { Off, Operating, Manager, Bootloader };
+
+    explicit SimDevice(const DeviceConfig& config);
+
+    // The supply and mode lines as the adapter's pins drive them now.
+    void setLines(bool supply, bool modeLine);
+    // One byte fully received at `atUs`; returns the reply it triggers.
+    std::vector<std::uint8_t> receive(std::uint8_t byte, std::int64_t atUs);
+
+    Mode mode() const { return mode_; }
+    bool powered() const { return mode_ != Mode::Off; }
+    bool answering() const { return mode_ == Mode::Manager && !faults_.silent; }
+    std::int64_t replyDelayUs() const { return replyDelayUs_; }
+
+    std::uint8_t cell(int address) const { return cells_[address & 0xFF]; }
+    void setCell(int address, std::uint8_t value) { cells_[address & 0xFF] = value; }
+    std::uint16_t reference(int speed) const { return references_[speed]; }
+    std::uint32_t counter() const { return counter_; }
+    int powerUps() const { return powerUps_; }
+
+    // Faults, switched on and off while the bench runs.
+    void setSilent(bool silent) { faults_.silent = silent; }
+    void corruptNextReplies(int count) { faults_.badCheckReplies = count; }
+    void setCellStuck(int address, bool stuck) { faults_.stuckCells[address & 0xFF] = stuck; }
+
+private:
+    std::vector<std::uint8_t> handleFrame();
+    std::vector<std::uint8_t> command(std::uint8_t code);
+    std::vector<std::uint8_t> identityReply() const;
+    std::vector<std::uint8_t> statusBlock();
+    std::vector<std::uint8_t> measure();
+    void writeCell(std::uint8_t address, std::uint8_t value);
+    std::uint8_t statusByte() const;
+    std::vector<std::uint8_t> applyReplyFaults(std::vector<std::uint8_t> reply);
+
+    std::array<std::uint8_t, 256> cells_;
+    std::array<std::uint16_t, 3> references_;
+    std::array<std::uint16_t, 3> calibrationValues_;
+    std::uint32_t counter_;
+    DeviceMeasurements measurements_;
+    std::uint8_t status_;
+    std::uint8_t firmwareVersion_;
+    std::uint16_t deviceId_;
+    std::uint8_t requiredVersion_;
+    std::int64_t replyDelayUs_;
+    DeviceFaults faults_;
+
+    Mode mode_ = Mode::Off;
+    int powerUps_ = 0;
+    std::vector<std::uint8_t> frame_;  // bytes of the request being received
+    std::int64_t lastByteUs_ = 0;
+};
+
+}  // namespace zaz

@@ -1,0 +1,228 @@
+#include "core/util/ini_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+namespace zaz {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+int DigitValue(char c, int base) {
+    int v = 99;
+    if (c >= '0' && c <= '9') v = c - '0';
+    if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    return v < base ? v : -1;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> IniFile::parseInteger(std::string_view text) {
+    text = Trim(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    } else if (text.size() > 1 && text[0] == '$') {
+        base = 16;
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 15) return std::nullopt;  // no overflow
+    std::int64_t value = 0;
+    for (char c : text) {
+        const int digit = DigitValue(c, base);
+        if (digit < 0) return std::nullopt;
+        value = value * base + digit;
+    }
+    return negative ? -value : value;
+}
+
+bool IniFile::load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot read \"" + path + "\"";
+        return false;
+    }
+    parse(contents.str());
+    return true;
+}
+
+void IniFile::parse(std::string_view text) {
+    sections_.assign(1, Section{});
+    crlf_ = text.find("\r\n") != std::string_view::npos;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view raw = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+
+        const std::string_view trimmed = Trim(raw);
+        const std::size_t close = trimmed.find(']');
+        if (!trimmed.empty() && trimmed.front() == '[' && close != std::string_view::npos) {
+            sections_.push_back({std::string(Trim(trimmed.substr(1, close - 1))), {}});
+            sections_.back().lines.push_back({std::string(raw), {}, {}});
+            continue;
+        }
+        Line line{std::string(raw), {}, {}};
+        const std::size_t equals = trimmed.find('=');
+        const bool comment = !trimmed.empty() && (trimmed.front() == ';' || trimmed.front() == '#');
+        if (!comment && equals != std::string_view::npos) {
+            line.key = Trim(trimmed.substr(0, equals));
+            line.value = Trim(trimmed.substr(equals + 1));
+        }
+        sections_.back().lines.push_back(std::move(line));
+    }
+}
+
+bool IniFile::save(const std::string& path, std::string& error) const {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            error = "cannot write \"" + path + "\": " + std::strerror(errno);
+            return false;
+        }
+        out << text();
+        out.flush();
+        if (!out) {
+            error = "cannot write \"" + path + "\"";
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot write \"" + path + "\": " + std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string IniFile::text() const {
+    const char* eol = crlf_ ? "\r\n" : "\n";
+    std::string out;
+    for (const Section& section : sections_) {
+        for (const Line& line : section.lines) out += line.raw + eol;
+    }
+    return out;
+}
+
+IniFile::Section* IniFile::findSection(std::string_view name) {
+    return const_cast<Section*>(std::as_const(*this).findSection(name));
+}
+
+const IniFile::Section* IniFile::findSection(std::string_view name) const {
+    // The lines before the first section header belong to no section.
+    for (std::size_t i = 1; i < sections_.size(); ++i) {
+        if (SameName(sections_[i].name, name)) return &sections_[i];
+    }
+    return nullptr;
+}
+
+const IniFile::Line* IniFile::findKey(const Section& section, std::string_view key) {
+    for (const Line& line : section.lines) {
+        if (!line.key.empty() && SameName(line.key, key)) return &line;
+    }
+    return nullptr;
+}
+
+bool IniFile::hasSection(std::string_view section) const { return findSection(section) != nullptr; }
+
+bool IniFile::has(std::string_view section, std::string_view key) const {
+    const Section* found = findSection(section);
+    return found && findKey(*found, key);
+}
+
+std::string IniFile::get(std::string_view section, std::string_view key,
+                         std::string_view fallback) const {
+    const Section* found = findSection(section);
+    const Line* line = found ? findKey(*found, key) : nullptr;
+    return line ? line->value : std::string(fallback);
+}
+
+std::int64_t IniFile::getInt(std::string_view section, std::string_view key,
+                             std::int64_t fallback) const {
+    if (!has(section, key)) return fallback;
+    return parseInteger(get(section, key)).value_or(fallback);
+}
+
+void IniFile::set(std::string_view section, std::string_view key, std::string_view value) {
+    Section* found = findSection(section);
+    if (!found) {
+        sections_.push_back({std::string(section), {{"[" + std::string(section) + "]", {}, {}}}});
+        found = &sections_.back();
+    }
+    auto& lines = found->lines;
+    auto line = std::ranges::find_if(lines, [&](const Line& l) {
+        return !l.key.empty() && SameName(l.key, key);
+    });
+    if (line != lines.end()) {
+        line->value = Trim(value);
+        line->raw = line->key + "=" + line->value;
+        return;
+    }
+    // After the section's last non-blank line, so blank separators stay last.
+    auto at = lines.end();
+    while (at != lines.begin() + 1 && Trim((at - 1)->raw).empty()) --at;
+    const std::string trimmed(Trim(value));
+    lines.insert(at, Line{std::string(key) + "=" + trimmed, std::string(key), trimmed});
+}
+
+void IniFile::setInt(std::string_view section, std::string_view key, std::int64_t value) {
+    set(section, key, std::to_string(value));
+}
+
+std::vector<std::string> IniFile::sections() const {
+    std::vector<std::string> names;
+    for (std::size_t i = 1; i < sections_.size(); ++i) {
+        const bool seen = std::ranges::any_of(
+            names, [&](const std::string& n) { return SameName(n, sections_[i].name); });
+        if (!seen) names.push_back(sections_[i].name);
+    }
+    return names;
+}
+
+std::vector<std::string> IniFile::keys(std::string_view section) const {
+    std::vector<std::string> names;
+    const Section* found = findSection(section);
+    if (!found) return names;
+    for (const Line& line : found->lines) {
+        if (line.key.empty()) continue;
+        const bool seen = std::ranges::any_of(
+            names, [&](const std::string& n) { return SameName(n, line.key); });
+        if (!seen) names.push_back(line.key);
+    }
+    return names;
+}
+
+}  // namespace zaz
