@@ -25,4 +25,5 @@ signals:
 
 private:
     QButtonGroup* group_ = nullptr;
+    int last_ = -1;  // the item chosen last, by the user or setItemIndex
 };

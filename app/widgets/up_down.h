@@ -33,6 +33,11 @@ signals:
     // After the user changed the position with an arrow.
     void clicked(UpDown::Button button);
 
+protected:
+    // Arrow keys in the associated edit step as the arrows do.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void step(int delta, Button button);
     void followAssociate(const QString& text);

@@ -1,0 +1,107 @@
+#include "app/form2.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/form1.h"
+#include "core/text/translate.h"
+
+namespace {
+
+// The layout is drawn at 120 dpi; Qt places widgets in 96-dpi logical pixels.
+constexpr int S(int pixels120) { return (pixels120 * 96 + 60) / 120; }
+QRect R(int x, int y, int w, int h) { return QRect(S(x), S(y), S(w), S(h)); }
+
+constexpr int kEditWidth = 41;
+constexpr int kEditHeight = 24;
+constexpr int kSpinWidth = 17;
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(R(x, y, 70, 16));
+    return label;
+}
+
+// An edit showing "0" with its spin button attached on the right.
+QLineEdit* MakeSpinEdit(QWidget* parent, const char* name, const char* spinName, int x, int y,
+                        int maximum, UpDown*& spin) {
+    auto* edit = new QLineEdit(QStringLiteral("0"), parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(R(x, y, kEditWidth, kEditHeight));
+    spin = new UpDown(parent);
+    spin->setObjectName(QString::fromLatin1(spinName));
+    spin->setGeometry(edit->geometry().right() + 1, edit->y(), S(kSpinWidth), edit->height());
+    spin->setRange(0, maximum);
+    spin->setAssociate(edit);
+    return edit;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(R(16, 64, 137, 33));
+    return button;
+}
+
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* title, QRect geometry) {
+    auto* group = new QGroupBox(QString::fromUtf8(title), parent);
+    group->setObjectName(QString::fromLatin1(name));
+    group->setGeometry(geometry);
+    return group;
+}
+
+}  // namespace
+
+TForm2::TForm2(TForm1& form1, QWidget* parent) : QWidget(parent, Qt::Window), form1_(form1) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QString::fromUtf8(N_("EEprom")));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    // Closing only hides this window; it must never be what keeps the
+    // program running or ends it.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFont(form1.font());
+    buildWriteGroup();
+    buildReadGroup();
+    resize(S(409), S(150));
+    if (QScreen* screen = QApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    hide();
+}
+
+void TForm2::buildWriteGroup() {
+    gbWrite = MakeGroup(this, "gbWrite", N_("WriteEEprom"), R(24, 16, 177, 105));
+    Label1 = MakeLabel(gbWrite, "Label1", N_("Adress"), 16, 16);
+    Label2 = MakeLabel(gbWrite, "Label2", N_("Data"), 96, 16);
+    edAdress = MakeSpinEdit(gbWrite, "edAdress", "udAdress", 16, 32, 253, udAdress);
+    edData = MakeSpinEdit(gbWrite, "edData", "udData", 96, 32, 255, udData);
+    bWrite = MakeButton(gbWrite, "bWrite", N_("Write"));
+    connect(bWrite, &QPushButton::clicked, this, &TForm2::bWriteClick);
+}
+
+void TForm2::buildReadGroup() {
+    GroupBox1 = MakeGroup(this, "GroupBox1", N_("ReadEEprom"), R(216, 16, 169, 105));
+    Label3 = MakeLabel(GroupBox1, "Label3", N_("from"), 16, 16);
+    Label4 = MakeLabel(GroupBox1, "Label4", N_("to"), 96, 16);
+    edAdrStart = MakeSpinEdit(GroupBox1, "edAdrStart", "udAdrStart", 16, 32, 255, udAdrStart);
+    edAdrEnd = MakeSpinEdit(GroupBox1, "edAdrEnd", "udAdrEnd", 96, 32, 255, udAdrEnd);
+    bRead = MakeButton(GroupBox1, "bRead", N_("Read"));
+    connect(bRead, &QPushButton::clicked, this, &TForm2::bReadClick);
+    connect(udAdrStart, &UpDown::clicked, this, &TForm2::udAdrStartClick);
+}
+
+// Stepping the start address carries the end address along, so a single
+// cell is read by default; typing into the start field leaves the end alone.
+void TForm2::udAdrStartClick() { udAdrEnd->setPosition(udAdrStart->position()); }
+
+// The cell write comes with the EEPROM operations.
+void TForm2::bWriteClick() {}
+
+// The cell read comes with the EEPROM operations.
+void TForm2::bReadClick() {}

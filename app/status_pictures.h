@@ -1,0 +1,16 @@
+#pragma once
+// The window's pictures, drawn by hand so the program ships no image files:
+// the indicators of the status group and the small glyphs of the buttons.
+#include <QIcon>
+#include <QPixmap>
+
+enum class StatusPicture { LedRed, LedGreen, LedBlue, LedOff, Input1, Input2, Button, Bulb };
+
+enum class Glyph { Calibrate, Search, Connect, Disconnect, Version, Update, Load, Save, Read,
+                   Poll, Send, Test };
+
+inline constexpr int kStatusPictureSize = 32;
+inline constexpr int kGlyphSize = 16;
+
+QPixmap DrawStatusPicture(StatusPicture picture);
+QIcon DrawGlyph(Glyph glyph);

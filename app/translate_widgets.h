@@ -1,0 +1,14 @@
+#pragma once
+// Shows a window in the chosen language: passes the captions, titles, labels
+// and tool tips of a widget tree through the translation lookup, once at start.
+struct FileDialogSpec;
+class QWidget;
+
+// Translates the window title and, for every widget below `root`, its tool
+// tip and its caption (group titles, labels, buttons, check boxes, radio
+// items, edit placeholders). Edit contents and list items are data and stay.
+void TranslateWidgetTree(QWidget* root);
+
+// Translates the descriptions of a "Text (*.ext)|*.ext|..." filter; the
+// patterns stay as they are.
+void TranslateFileDialogSpec(FileDialogSpec& spec);
