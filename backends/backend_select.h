@@ -19,7 +19,8 @@ struct BackendOptions {
 struct Backend {
     std::unique_ptr<FtdiApi> api;  // the one the link layer talks to
     std::string error;             // why no backend could be made (api is then null)
-    // Set when the bench file could not be read or is invalid.
+    // Set when the bench file could not be read or is invalid, or the trace
+    // file could not be created.
     bool badFile = false;
 };
 

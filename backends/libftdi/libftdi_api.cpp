@@ -183,9 +183,12 @@ FtStatus LibFtdiApi::purge(FtHandle handle, std::uint32_t mask) {
     const bool rx = mask & kFtPurgeRx;
     const bool tx = mask & kFtPurgeTx;
     int rc = 0;
-    if (rx && tx) rc = ftdi_tcioflush(port->ctx);
-    else if (rx) rc = ftdi_tciflush(port->ctx);
-    else if (tx) rc = ftdi_tcoflush(port->ctx);
+    if (rx && tx)
+        rc = ftdi_tcioflush(port->ctx);
+    else if (rx)
+        rc = ftdi_tciflush(port->ctx);
+    else if (tx)
+        rc = ftdi_tcoflush(port->ctx);
     return rc < 0 ? FtIoError : FtOk;
 }
 

@@ -20,8 +20,16 @@ TEST(LibFtdiDeviceType, ReleaseNumberGivesTheLibraryType) {
         std::uint32_t type;
     };
     const Case cases[] = {
-        {0x0600, FtDevice232R}, {0x1000, FtDeviceX}, {0x0400, 0}, {0x0200, 1}, {0x0500, 4},
-        {0x0700, 6},            {0x0800, 7},         {0x0900, 8}, {0x0000, 3}, {0x1100, 3},
+        {0x0600, FtDevice232R},
+        {0x1000, FtDeviceX},
+        {0x0400, 0},
+        {0x0200, 1},
+        {0x0500, 4},
+        {0x0700, 6},
+        {0x0800, 7},
+        {0x0900, 8},
+        {0x0000, 3},
+        {0x1100, 3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DeviceTypeFromRelease(c.release), c.type) << std::hex << c.release;
@@ -77,8 +85,14 @@ TEST(LibFtdiRead, WaitsForTheBytesUpToTheTimeOut) {
     };
     const Case cases[] = {
         {"all at once", {{0, {0xf0, 0xff, 0xef}}}, 3, 1500, -1, FtOk, {0xf0, 0xff, 0xef}, 0},
-        {"trickling", {{0, {0xf0}}, {5, {0xff}}, {12, {0xef, 0x01}}}, 3, 1500, -1, FtOk,
-         {0xf0, 0xff, 0xef}, 12},
+        {"trickling",
+         {{0, {0xf0}}, {5, {0xff}}, {12, {0xef, 0x01}}},
+         3,
+         1500,
+         -1,
+         FtOk,
+         {0xf0, 0xff, 0xef},
+         12},
         {"time-out, short", {{0, {1, 2, 3, 4, 5}}}, 42, 1500, -1, FtOk, {1, 2, 3, 4, 5}, 1500},
         {"silent line", {}, 42, 1500, -1, FtOk, {}, 1500},
         {"late bytes after time-out", {{1600, {9}}}, 1, 1500, -1, FtOk, {}, 1500},
@@ -108,9 +122,9 @@ TEST(LibFtdiRead, SourceClaimingMoreThanAskedIsAnError) {
     VirtualClock clock;
     std::uint8_t buffer[2] = {};
     std::uint32_t received = 0;
-    const FtStatus status = ReadToDeadline([](std::uint8_t*, std::uint32_t max) {
-        return static_cast<int>(max) + 1;
-    }, clock, buffer, 2, 1500, received);
+    const FtStatus status =
+        ReadToDeadline([](std::uint8_t*, std::uint32_t max) { return static_cast<int>(max) + 1; },
+                       clock, buffer, 2, 1500, received);
     EXPECT_EQ(status, FtIoError);
     EXPECT_EQ(received, 0u);
 }

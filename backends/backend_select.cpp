@@ -1,0 +1,100 @@
+#include "backends/backend_select.h"
+
+#include <fstream>
+#include <string_view>
+
+#include "backends/sim/bench_config.h"
+#include "backends/sim/sim_ftdi.h"
+#include "backends/trace/trace_ftdi.h"
+#include "core/text/translate.h"
+#ifdef ZAZODUR_HAVE_LIBFTDI
+#include "backends/libftdi/libftdi_api.h"
+#endif
+
+namespace zaz {
+
+namespace {
+
+std::unique_ptr<FtdiApi> MakeSimulated(const BackendOptions& options, Clock& clock,
+                                       Backend& backend) {
+    BenchConfig bench = DefaultBench();
+    if (!options.benchFile.empty() && !LoadBenchFile(options.benchFile, bench, backend.error)) {
+        backend.badFile = true;
+        return nullptr;
+    }
+    return std::make_unique<SimFtdi>(std::move(bench), clock);
+}
+
+std::unique_ptr<FtdiApi> MakeReal([[maybe_unused]] Clock& clock, Backend& backend) {
+#ifdef ZAZODUR_HAVE_LIBFTDI
+    (void)backend;
+    return std::make_unique<LibFtdiApi>(clock);
+#else
+    backend.error = Tr("Echte Adapter werden in diesem Build nicht unterstützt.");
+    return nullptr;
+#endif
+}
+
+// "--trace=FILE" gives "FILE"; anything else gives nothing.
+bool ValueAfter(std::string_view arg, std::string_view option, std::string& value) {
+    if (arg.size() <= option.size() || arg.substr(0, option.size()) != option ||
+        arg[option.size()] != '=') {
+        return false;
+    }
+    value = std::string(arg.substr(option.size() + 1));
+    return true;
+}
+
+}  // namespace
+
+Backend MakeBackend(const BackendOptions& options, Clock& clock) {
+    Backend backend;
+    std::unique_ptr<FtdiApi> api =
+        options.simulate ? MakeSimulated(options, clock, backend) : MakeReal(clock, backend);
+    if (!api) return backend;
+    if (!options.traceFile.empty()) {
+        auto out = std::make_unique<std::ofstream>(options.traceFile, std::ios::trunc);
+        if (!*out) {
+            backend.error =
+                Tr("Die Trace-Datei %s kann nicht geschrieben werden.", options.traceFile);
+            backend.badFile = true;
+            return backend;
+        }
+        api = std::make_unique<TraceFtdi>(std::move(api), std::move(out), clock);
+    }
+    backend.api = std::move(api);
+    return backend;
+}
+
+int ParseBackendOption(int argc, char** argv, int index, BackendOptions& options,
+                       std::string& error) {
+    if (index < 0 || index >= argc || !argv[index]) return 0;
+    const std::string_view arg = argv[index];
+    std::string value;
+    if (arg == "--simulate") {
+        options.simulate = true;
+        return 1;
+    }
+    if (ValueAfter(arg, "--simulate", value)) {
+        options.simulate = true;
+        options.benchFile = value;
+        if (value.empty()) error = Tr("Der Option %s fehlt ihr Wert.", "--simulate=");
+        return 1;
+    }
+    if (ValueAfter(arg, "--trace", value)) {
+        options.traceFile = value;
+        if (value.empty()) error = Tr("Der Option %s fehlt ihr Wert.", "--trace=");
+        return 1;
+    }
+    if (arg == "--trace") {
+        if (index + 1 >= argc || !argv[index + 1] || !*argv[index + 1]) {
+            error = Tr("Der Option %s fehlt ihr Wert.", "--trace");
+            return 1;
+        }
+        options.traceFile = argv[index + 1];
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace zaz

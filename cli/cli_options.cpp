@@ -1,0 +1,92 @@
+#include "cli/cli_options.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "core/text/translate.h"
+
+namespace zaz::cli {
+
+namespace {
+
+// The value of "--name VALUE" or "--name=VALUE" at argv[i]. Returns the
+// arguments used (0: not this option); `missing` when the value is absent.
+int OptionValue(int argc, char** argv, int i, std::string_view name, std::string& value,
+                bool& missing) {
+    const std::string_view arg = argv[i];
+    if (arg == name) {
+        missing = i + 1 >= argc || !argv[i + 1];
+        if (!missing) value = argv[i + 1];
+        return missing ? 1 : 2;
+    }
+    if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+        value = std::string(arg.substr(name.size() + 1));
+        missing = value.empty();
+        return 1;
+    }
+    return 0;
+}
+
+bool ParseFlag(std::string_view arg, CliOptions& options) {
+    if (arg == "--help" || arg == "-h")
+        options.help = true;
+    else if (arg == "--version")
+        options.version = true;
+    else if (arg == "--realtime")
+        options.realtime = true;
+    else if (arg == "--yes")
+        options.yes = true;
+    else
+        return false;
+    return true;
+}
+
+// --port and --lang; --lang itself is read before parsing (LanguageFromArguments).
+int ParseValueOption(int argc, char** argv, int i, CliOptions& options, std::string& error) {
+    std::string value;
+    bool missing = false;
+    for (const char* name : {"--port", "--lang"}) {
+        const int used = OptionValue(argc, argv, i, name, value, missing);
+        if (used == 0) continue;
+        if (missing) {
+            error = Tr("Der Option %s fehlt ihr Wert.", name);
+        } else if (std::string_view(name) == "--port") {
+            options.port = ParsePortId(value);
+            if (!options.port) error = Tr("Ungültige port-ID: %s", value);
+        }
+        return used;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ParsePortId(const std::string& text) {
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& error) {
+    int i = 1;
+    while (i < argc && argv[i] && error.empty()) {
+        const std::string_view arg = argv[i];
+        if (!arg.starts_with("-")) break;
+        if (ParseFlag(arg, options)) {
+            ++i;
+            continue;
+        }
+        int used = ParseBackendOption(argc, argv, i, options.backend, error);
+        if (used == 0) used = ParseValueOption(argc, argv, i, options, error);
+        if (used == 0) error = Tr("Unbekannte Option: %s", std::string(arg));
+        i += used;
+    }
+    if (!error.empty()) return false;
+    if (i < argc && argv[i]) options.command = argv[i++];
+    for (; i < argc && argv[i]; ++i) options.args.emplace_back(argv[i]);
+    return true;
+}
+
+}  // namespace zaz::cli

@@ -1,0 +1,30 @@
+#pragma once
+// The options of zazodur-cli: global options first, then the command and
+// its arguments.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backends/backend_select.h"
+
+namespace zaz::cli {
+
+struct CliOptions {
+    BackendOptions backend;
+    bool realtime = false;  // the simulated bench runs in real time
+    bool yes = false;       // answer confirmation questions with Yes
+    bool help = false;
+    bool version = false;
+    std::optional<std::uint32_t> port;  // none: the first adapter found
+    std::string command;
+    std::vector<std::string> args;
+};
+
+// Fills `options` from argv; false with `error` on a usage error.
+bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& error);
+
+// A port-ID: unsigned decimal that fits 32 bits, nothing else.
+std::optional<std::uint32_t> ParsePortId(const std::string& text);
+
+}  // namespace zaz::cli

@@ -1,0 +1,62 @@
+#include "cli/help.h"
+
+#include <iomanip>
+#include <string>
+
+#include "cli/commands.h"
+#include "core/text/translate.h"
+
+namespace zaz::cli {
+
+namespace {
+
+struct HelpRow {
+    const char* left;
+    const char* text;  // German, looked up at print time
+};
+
+constexpr HelpRow kOptionRows[] = {
+    {"--simulate", N_("der eingebaute simulierte Prüfplatz statt echter Adapter")},
+    {"--simulate=BENCH", N_("der simulierte Prüfplatz aus der Prüfplatzdatei BENCH")},
+    {"--realtime", N_("der simulierte Prüfplatz läuft in Echtzeit statt so schnell er kann")},
+    {"--port PORT-ID", N_("der Adapter mit dieser port-ID (sonst der erste gefundene)")},
+    {"--trace FILE", N_("jeden Aufruf der Adapterbibliothek in die Datei FILE schreiben")},
+    {"--lang LANG", N_("Sprache der Texte: de (Vorgabe) oder en")},
+    {"--yes", N_("Sicherheitsfragen mit Ja beantworten")},
+    {"--help", N_("diese Hilfe")},
+    {"--version", N_("die Version")},
+};
+
+constexpr HelpRow kExitRows[] = {
+    {"0", N_("Erfolg")},
+    {"1", N_("das Gerät hat nicht geantwortet oder einen Fehler gemeldet")},
+    {"2", N_("falscher Aufruf")},
+    {"3", N_("eine Datei konnte nicht gelesen oder geschrieben werden oder ist ungültig")},
+    {"4", N_("kein nutzbarer Adapter, oder die Verbindung konnte nicht geöffnet werden")},
+};
+
+constexpr int kOptionWidth = 20;
+constexpr int kExitWidth = 4;
+
+void PrintRow(std::ostream& out, const std::string& left, const char* text, int width) {
+    out << "  " << std::left << std::setw(width) << left << Tr(text) << '\n';
+}
+
+}  // namespace
+
+void PrintHelp(std::ostream& out) {
+    out << Tr("Aufruf:") << ' ' << kUsageLine << "\n\n" << Tr("Optionen:") << '\n';
+    for (const HelpRow& row : kOptionRows) PrintRow(out, row.left, row.text, kOptionWidth);
+    out << '\n' << Tr("Befehle:") << '\n';
+    for (const CliCommand& command : CliCommands()) {
+        std::string left = command.name;
+        if (*command.argsUsage) left += std::string(" ") + command.argsUsage;
+        PrintRow(out, left, command.summary, kOptionWidth);
+    }
+    out << '\n' << Tr("Exit-Status:") << '\n';
+    for (const HelpRow& row : kExitRows) PrintRow(out, row.left, row.text, kExitWidth);
+}
+
+void PrintVersion(std::ostream& out) { out << "zazodur-cli " << ZAZODUR_VERSION_TEXT << '\n'; }
+
+}  // namespace zaz::cli

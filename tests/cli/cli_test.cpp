@@ -1,0 +1,184 @@
+// zazodur-cli run in-process on the simulated bench, in virtual time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backends/sim/bench_config.h"
+#include "backends/sim/sim_ftdi.h"
+#include "cli/cli_session.h"
+#include "cli/exit_codes.h"
+#include "cli/run_cli.h"
+
+namespace zaz::cli {
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program as if started from the build folder, so it finds its
+// catalogs; German is asked for explicitly, whatever the environment says.
+CliRun RunProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), {ZAZODUR_CLI_PATH, "--lang=de"});
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::ostringstream out;
+    std::ostringstream err;
+    CliRun run;
+    run.status = RunCli(static_cast<int>(args.size()), argv.data(), out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+std::string TempPath(const std::string& name) {
+    return (std::filesystem::path(testing::TempDir()) / ("zazodur_cli_" + name)).string();
+}
+
+std::string WriteFile(const std::string& name, const std::string& text) {
+    const std::string path = TempPath(name);
+    std::ofstream(path) << text;
+    return path;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(CliList, DefaultBenchPrintsTheSearchReport) {
+    const CliRun run = RunProgram({"--simulate", "list"});
+    EXPECT_EQ(run.status, kExitOk);
+    EXPECT_EQ(run.out,
+              "------ Suche Ports ------\n"
+              "1 Ports gefunden:\n"
+              "1. port-ID: 3141592653\n"
+              "-----------------------------------\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(CliList, NoUsableAdapterExits4) {
+    // A dual-channel chip and an adapter open elsewhere: nothing usable.
+    const std::string bench =
+        WriteFile("no_usable.ini", "[adapter1]\ntype = 6\n[adapter2]\nbusy = yes\n");
+    const CliRun run = RunProgram({"--simulate=" + bench, "list"});
+    EXPECT_EQ(run.status, kExitNoAdapter);
+    EXPECT_NE(run.out.find("0 Ports gefunden:\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err, "");
+    EXPECT_NE(run.out.find(run.err), std::string::npos) << "error lines belong to the log too";
+}
+
+TEST(CliFiles, UnreadableOrInvalidFilesExit3) {
+    const std::string badBench = WriteFile("bad.ini", "[adapter1]\ntype = five\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--simulate=" + TempPath("does_not_exist.ini"), "list"},
+        {"--simulate=" + badBench, "list"},
+        {"--simulate", "--trace", TempPath("no_such_dir/trace.txt"), "list"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[args.size() - 2]);
+        const CliRun run = RunProgram(args);
+        EXPECT_EQ(run.status, kExitFile);
+        EXPECT_NE(run.err, "");
+    }
+}
+
+TEST(CliUsage, WrongCommandLinesExit2WithoutTouchingAnAdapter) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--simulate"},
+        {"--simulate", "frobnicate"},
+        {"--simulate", "list", "extra"},
+        {"--bogus", "list"},
+        {"--simulate", "--trace"},
+        {"--simulate", "--trace=", "list"},
+        {"--simulate=", "list"},
+        {"--simulate", "--port", "12x", "list"},
+        {"--simulate", "--port", "4294967296", "list"},
+        {"--simulate", "--port"},
+    };
+    for (const auto& args : cases) {
+        std::string line;
+        for (const auto& a : args) line += a + ' ';
+        SCOPED_TRACE(line);
+        const CliRun run = RunProgram(args);
+        EXPECT_EQ(run.status, kExitUsage);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("zazodur-cli"), std::string::npos) << run.err;
+    }
+}
+
+TEST(CliTrace, ListTraceHoldsTheOpensOfTheSearch) {
+    const std::string trace = TempPath("list_trace.txt");
+    const CliRun run = RunProgram({"--simulate", "--trace", trace, "list"});
+    ASSERT_EQ(run.status, kExitOk);
+    EXPECT_EQ(ReadFile(trace),
+              "0 list 1\n"
+              "0 detail 0 5\n"
+              "0 open 0\n"
+              "0 eeprom 43 a871\n"
+              "0 eeprom 44 7824\n"
+              "0 close\n");
+}
+
+TEST(CliInfo, VersionAndHelp) {
+    const CliRun version = RunProgram({"--version"});
+    EXPECT_EQ(version.status, kExitOk);
+    EXPECT_EQ(version.out, "zazodur-cli 5.40\n");
+
+    const CliRun help = RunProgram({"--help"});
+    EXPECT_EQ(help.status, kExitOk);
+    EXPECT_NE(help.out.find("COMMAND [ARGS]"), std::string::npos);
+    EXPECT_NE(help.out.find("  list "), std::string::npos);
+    for (const char* line : {"  0   ", "  1   ", "  2   ", "  3   ", "  4   "}) {
+        EXPECT_NE(help.out.find(line), std::string::npos) << line;
+    }
+}
+
+// The link that later commands open: --port or the first adapter found.
+class CliLinkTest : public testing::Test {
+protected:
+    CliSession session(const CliOptions& options) {
+        return CliSession{sim, clock, log, err, options};
+    }
+    VirtualClock clock;
+    SimFtdi sim{DefaultBench(), clock};
+    std::ostringstream out;
+    std::ostringstream err;
+    StreamLog log{out};
+};
+
+TEST_F(CliLinkTest, OpensTheFirstAdapterOrTheOneAsked) {
+    for (const std::optional<std::uint32_t> port :
+         {std::optional<std::uint32_t>{}, std::optional<std::uint32_t>{kDefaultPortId}}) {
+        CliOptions options;
+        options.port = port;
+        CliSession s = session(options);
+        ASSERT_EQ(OpenCliLink(s), kExitOk);
+        EXPECT_NE(s.link, 0u);
+        CloseCliLink(s);
+        EXPECT_EQ(s.link, 0u);
+    }
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(CliLinkTest, UnknownPortExits4AndSaysSo) {
+    CliOptions options;
+    options.port = 4000000000u;
+    CliSession s = session(options);
+    EXPECT_EQ(OpenCliLink(s), kExitNoAdapter);
+    EXPECT_EQ(s.link, 0u);
+    EXPECT_NE(err.str().find("4000000000"), std::string::npos) << err.str();
+}
+
+}  // namespace
+}  // namespace zaz::cli
