@@ -78,8 +78,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, con
     return button;
 }
 
-QPushButton* MakeGlyphButton(QWidget* parent, const char* name, const char* text,
-                             const char* tip, QRect geometry, Glyph glyph) {
+QPushButton* MakeGlyphButton(QWidget* parent, const char* name, const char* text, const char* tip,
+                             QRect geometry, Glyph glyph) {
     QPushButton* button = MakeButton(parent, name, text, tip, geometry);
     button->setIcon(DrawGlyph(glyph));
     return button;
@@ -95,6 +95,12 @@ RadioGroup* MakeRadioGroup(QWidget* parent, const char* name, const char* title,
     return group;
 }
 
+void SetBold(QWidget* w) {
+    QFont font = w->font();
+    font.setBold(true);
+    w->setFont(font);
+}
+
 void SetTextColour(QWidget* w, const QColor& colour, bool bold) {
     QPalette palette = w->palette();
     palette.setColor(QPalette::Active, QPalette::WindowText, colour);
@@ -102,11 +108,7 @@ void SetTextColour(QWidget* w, const QColor& colour, bool bold) {
     palette.setColor(QPalette::Active, QPalette::ButtonText, colour);
     palette.setColor(QPalette::Inactive, QPalette::ButtonText, colour);
     w->setPalette(palette);
-    if (bold) {
-        QFont font = w->font();
-        font.setBold(true);
-        w->setFont(font);
-    }
+    if (bold) SetBold(w);
 }
 
 void SetInitialState(QWidget* w, bool enabled, bool visible) {
@@ -153,15 +155,15 @@ void BuildPegel(TForm1& f) {
     QLineEdit** fields[] = {&f.edP1, &f.edP2, &f.edP3};
     const char* names[] = {"edP1", "edP2", "edP3"};
     for (int i = 0; i < 3; ++i) {
-        QLineEdit* edit = MakeEdit(f.gbP, names[i], "0", QRect(10 + i * 36, 24, 28, kEditHeight),
-                                   false);
+        QLineEdit* edit =
+            MakeEdit(f.gbP, names[i], "0", QRect(10 + i * 36, 24, 28, kEditHeight), false);
         edit->setMaxLength(1);
         edit->setAlignment(Qt::AlignCenter);
         edit->setToolTip(Text(N_("Prüfer #")));
         QPalette palette = edit->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
         edit->setPalette(palette);
-        SetTextColour(edit, palette.color(QPalette::Text), true);
+        SetBold(edit);
         *fields[i] = edit;
     }
 }
@@ -172,11 +174,9 @@ void BuildSensitivity(TForm1& f) {
         MakeGroup(&f, "gbSensitivity", N_("Taster Empfindlichkeit"), QRect(8, 8, 380, 112));
     f.lblSensitivity =
         MakeLabel(f.gbSensitivity, "lblSensitivity", "25", QRect(8, 22, 364, 18), Qt::AlignCenter);
-    QFont bold = f.lblSensitivity->font();
-    bold.setBold(true);
-    f.lblSensitivity->setFont(bold);
-    f.tbSensitivity = Named(new QSlider(Qt::Horizontal, f.gbSensitivity), "tbSensitivity",
-                            QRect(8, 44, 364, 30));
+    SetBold(f.lblSensitivity);
+    f.tbSensitivity =
+        Named(new QSlider(Qt::Horizontal, f.gbSensitivity), "tbSensitivity", QRect(8, 44, 364, 30));
     f.tbSensitivity->setRange(0, 31);
     f.tbSensitivity->setValue(16);
     f.tbSensitivity->setTickPosition(QSlider::TicksBelow);
@@ -193,9 +193,9 @@ void BuildFunction(TForm1& f) {
                                 N_("Ausgangsfunktion"), QRect(8, 126, 116, 92));
     f.edDynamisch = MakeEdit(&f, "edDynamisch", "", QRect(130, 162, 78, kEditHeight), true);
     f.udDynamisch = MakeUpDown(f.edDynamisch, "udDynamisch", 1, 500);
-    f.rgAusgang = MakeRadioGroup(&f, "rgAusgang", N_("Ausgang"),
-                                 {N_("NO (Schließer)"), N_("NC (Öffner)")},
-                                 N_("Ausgangslogik"), QRect(232, 126, 156, 92));
+    f.rgAusgang =
+        MakeRadioGroup(&f, "rgAusgang", N_("Ausgang"), {N_("NO (Schließer)"), N_("NC (Öffner)")},
+                       N_("Ausgangslogik"), QRect(232, 126, 156, 92));
 }
 
 // One group with an edit and its spin control, as the on, off and delta levels use.
@@ -210,8 +210,8 @@ QLineEdit* BuildLevelGroup(QWidget* parent, QGroupBox*& group, const char* group
 }
 
 void BuildLevels(TForm1& f) {
-    f.edOn = BuildLevelGroup(&f, f.gbOn, "gbOn", N_("Ein"), QRect(8, 224, 116, 56), "edOn",
-                             "udOn", 0, 197, f.udOn);
+    f.edOn = BuildLevelGroup(&f, f.gbOn, "gbOn", N_("Ein"), QRect(8, 224, 116, 56), "edOn", "udOn",
+                             0, 197, f.udOn);
     f.edOff = BuildLevelGroup(&f, f.gbOff, "gbOff", N_("Aus"), QRect(130, 224, 116, 56), "edOff",
                               "udOff", 2, 199, f.udOff);
     // Offered instead of the on and off levels, in their place.
@@ -224,13 +224,13 @@ void BuildLevels(TForm1& f) {
                                    N_("Haptische Wahrnehmung"), QRect(252, 224, 136, 68));
     f.rgVibration->setItemIndex(0);
     f.rgVibration->hide();
-    f.rgReaction = MakeRadioGroup(
-        &f, "rgReaction", N_("Reaktion"),
-        {N_("Schnell(50ms)"), N_("Mittel(100ms)"), N_("Langsam(200ms)")},
-        N_("reaktionsgeschwindigkeit bei Betätigung"), QRect(8, 298, 156, 92));
+    f.rgReaction =
+        MakeRadioGroup(&f, "rgReaction", N_("Reaktion"),
+                       {N_("Schnell(50ms)"), N_("Mittel(100ms)"), N_("Langsam(200ms)")},
+                       N_("reaktionsgeschwindigkeit bei Betätigung"), QRect(8, 298, 156, 92));
     f.rgReaction->setItemIndex(0);
-    f.cbDeltaTast = Named(new QCheckBox(Text(N_("Dynamische Tasterauswertung")), &f),
-                          "cbDeltaTast", QRect(170, 304, 218, 22));
+    f.cbDeltaTast = Named(new QCheckBox(Text(N_("Dynamische Tasterauswertung")), &f), "cbDeltaTast",
+                          QRect(170, 304, 218, 22));
     f.cbDeltaTast->hide();
 }
 
@@ -266,8 +266,8 @@ void BuildLedGrid(TForm1& f) {
         QRect label(8, kLedRowTop + k * kLedRowPitch, 104, kLedBoxSize);
         MakeLabel(f.gbLED, "", rows[k], label);
         for (int c = 0; c < 3; ++c) {
-            f.cbLED[c][k] = MakeLedBox(f.gbLED, QStringLiteral("cbLED%1_%2").arg(c + 1).arg(k),
-                                       c, k);
+            f.cbLED[c][k] =
+                MakeLedBox(f.gbLED, QStringLiteral("cbLED%1_%2").arg(c + 1).arg(k), c, k);
         }
         for (int g = 0; k < 7 && g < 2; ++g) {
             f.cbRowOn[g][k] =
@@ -286,7 +286,7 @@ void BuildLedGrid(TForm1& f) {
 // Brightness step 1 is the brightest and sits at the top, at "max".
 void BuildBrightness(TForm1& f) {
     constexpr int kTop = kLedRowTop + 8 * kLedRowPitch + 24;
-    constexpr int kHeight = 84;
+    constexpr int kHeight = 112;
     QSlider** bars[] = {&f.tbLED1, &f.tbLED2, &f.tbLED3};
     const char* names[] = {"tbLED1", "tbLED2", "tbLED3"};
     for (int c = 0; c < 3; ++c) {
@@ -353,9 +353,9 @@ void BuildVersion(TForm1& f) {
     f.lblID = MakeLabel(f.gbVersion, "lblID", N_("ID:"), QRect(10, 44, 182, 18));
     f.lblID->setToolTip(Text(N_("Taster Hardware ID")));
     SetTextColour(f.lblID, kMaroon, false);
-    f.bbReadVersion = MakeGlyphButton(f.gbVersion, "bbReadVersion", "",
-                                      N_("Versionszuordnung auslesen..."),
-                                      QRect(210, 24, 46, 38), Glyph::Version);
+    f.bbReadVersion =
+        MakeGlyphButton(f.gbVersion, "bbReadVersion", "", N_("Versionszuordnung auslesen..."),
+                        QRect(210, 24, 46, 38), Glyph::Version);
     f.bbReadVersion->setEnabled(false);
 }
 
@@ -367,13 +367,12 @@ void BuildUpdate(TForm1& f) {
     f.bbUpdate->setEnabled(false);
     f.lblUpdate = MakeLabel(f.gbUpdate, "lblUpdate", N_("NICHT trennen!"),
                             QRect(136, 22, 120, kButtonHeight));
-    SetTextColour(f.lblUpdate, kRed, true);
+    SetTextColour(f.lblUpdate, kRed, false);
     f.lblUpdate->hide();
 }
 
 void BuildFile(TForm1& f) {
-    f.edComment = MakeEdit(&f, "edComment", N_("Standardwerte"), QRect(676, 310, 264, 24),
-                           false);
+    f.edComment = MakeEdit(&f, "edComment", N_("Standardwerte"), QRect(676, 310, 264, 24), false);
     f.edComment->setToolTip(Text(N_("Beschreibung zur Einstellung")));
     f.gbFile = MakeGroup(&f, "gbFile", N_("Datei"), QRect(676, 338, 264, 56));
     f.bbLoad = MakeGlyphButton(f.gbFile, "bbLoad", N_("Laden"),
@@ -482,12 +481,18 @@ void TForm1::wireEvents() {
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
     const std::pair<QPushButton*, void (TForm1::*)()> buttons[] = {
-        {bbKal, &TForm1::bbKalClick},           {bbSearchCom, &TForm1::bbSearchComClick},
-        {bbConnect, &TForm1::bbConnectClick},   {bbDisconnect, &TForm1::bbDisconnectClick},
-        {bbReadVersion, &TForm1::bbReadVersionClick}, {bbUpdate, &TForm1::bbUpdateClick},
-        {bbLoad, &TForm1::bbLoadClick},         {bbSave, &TForm1::bbSaveClick},
-        {bbRead, &TForm1::bbReadClick},         {sbAbfrage, &TForm1::sbAbfrageClick},
-        {bbSend, &TForm1::bbSendClick},         {bInfo, &TForm1::bInfoClick},
+        {bbKal, &TForm1::bbKalClick},
+        {bbSearchCom, &TForm1::bbSearchComClick},
+        {bbConnect, &TForm1::bbConnectClick},
+        {bbDisconnect, &TForm1::bbDisconnectClick},
+        {bbReadVersion, &TForm1::bbReadVersionClick},
+        {bbUpdate, &TForm1::bbUpdateClick},
+        {bbLoad, &TForm1::bbLoadClick},
+        {bbSave, &TForm1::bbSaveClick},
+        {bbRead, &TForm1::bbReadClick},
+        {sbAbfrage, &TForm1::sbAbfrageClick},
+        {bbSend, &TForm1::bbSendClick},
+        {bInfo, &TForm1::bInfoClick},
         {bbTest, &TForm1::bbTestClick}};
     for (const auto& [button, handler] : buttons) {
         connect(button, &QPushButton::clicked, this, handler);

@@ -12,10 +12,12 @@
 
 namespace {
 
-// The layout is drawn at 120 dpi; Qt places widgets in 96-dpi logical pixels.
-constexpr int S(int pixels120) { return (pixels120 * 96 + 60) / 120; }
-QRect R(int x, int y, int w, int h) { return QRect(S(x), S(y), S(w), S(h)); }
+// The layout's pixel sizes are kept as logical pixels: scaled down, the
+// group titles would run into the labels below them.
+QRect R(int x, int y, int w, int h) { return QRect(x, y, w, h); }
 
+constexpr int kClientWidth = 409;
+constexpr int kClientHeight = 140;
 constexpr int kEditWidth = 41;
 constexpr int kEditHeight = 24;
 constexpr int kSpinWidth = 17;
@@ -35,7 +37,7 @@ QLineEdit* MakeSpinEdit(QWidget* parent, const char* name, const char* spinName,
     edit->setGeometry(R(x, y, kEditWidth, kEditHeight));
     spin = new UpDown(parent);
     spin->setObjectName(QString::fromLatin1(spinName));
-    spin->setGeometry(edit->geometry().right() + 1, edit->y(), S(kSpinWidth), edit->height());
+    spin->setGeometry(edit->geometry().right() + 1, edit->y(), kSpinWidth, edit->height());
     spin->setRange(0, maximum);
     spin->setAssociate(edit);
     return edit;
@@ -68,7 +70,7 @@ TForm2::TForm2(TForm1& form1, QWidget* parent) : QWidget(parent, Qt::Window), fo
     setFont(form1.font());
     buildWriteGroup();
     buildReadGroup();
-    resize(S(409), S(150));
+    resize(kClientWidth, kClientHeight);
     if (QScreen* screen = QApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }

@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-
 #include <algorithm>
 
 namespace {
@@ -149,20 +148,42 @@ void PaintCycle(QPainter& p) {
 
 void PaintGlyph(QPainter& p, Glyph glyph) {
     switch (glyph) {
-        case Glyph::Calibrate: PaintLetter(p, QColor(200, 0, 0), QStringLiteral("K")); break;
-        case Glyph::Search: PaintMagnifier(p); break;
-        case Glyph::Connect: PaintCheck(p, QColor(0, 150, 0)); break;
-        case Glyph::Disconnect: PaintCross(p, QColor(210, 0, 0)); break;
-        case Glyph::Version: PaintLetter(p, QColor(0, 90, 180), QStringLiteral("i")); break;
+        case Glyph::Calibrate:
+            PaintLetter(p, QColor(200, 0, 0), QStringLiteral("K"));
+            break;
+        case Glyph::Search:
+            PaintMagnifier(p);
+            break;
+        case Glyph::Connect:
+            PaintCheck(p, QColor(0, 150, 0));
+            break;
+        case Glyph::Disconnect:
+            PaintCross(p, QColor(210, 0, 0));
+            break;
+        case Glyph::Version:
+            PaintLetter(p, QColor(0, 90, 180), QStringLiteral("i"));
+            break;
         case Glyph::Update:
             PaintArrow(p, QColor(0, 60, 220), QPointF(8, 1), QPointF(8, 14));
             break;
-        case Glyph::Load: PaintFolder(p); break;
-        case Glyph::Save: PaintDisk(p); break;
-        case Glyph::Read: PaintArrow(p, kArrowGreen, QPointF(14, 8), QPointF(2, 8)); break;
-        case Glyph::Poll: PaintCycle(p); break;
-        case Glyph::Send: PaintArrow(p, QColor(210, 0, 0), QPointF(2, 8), QPointF(14, 8)); break;
-        case Glyph::Test: PaintLightning(p); break;
+        case Glyph::Load:
+            PaintFolder(p);
+            break;
+        case Glyph::Save:
+            PaintDisk(p);
+            break;
+        case Glyph::Read:
+            PaintArrow(p, kArrowGreen, QPointF(14, 8), QPointF(2, 8));
+            break;
+        case Glyph::Poll:
+            PaintCycle(p);
+            break;
+        case Glyph::Send:
+            PaintArrow(p, QColor(210, 0, 0), QPointF(2, 8), QPointF(14, 8));
+            break;
+        case Glyph::Test:
+            PaintLightning(p);
+            break;
     }
 }
 
@@ -173,14 +194,30 @@ QPixmap DrawStatusPicture(StatusPicture picture) {
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     switch (picture) {
-        case StatusPicture::LedRed: PaintLed(p, QColor(230, 0, 0), true); break;
-        case StatusPicture::LedGreen: PaintLed(p, QColor(0, 190, 0), true); break;
-        case StatusPicture::LedBlue: PaintLed(p, QColor(0, 70, 255), true); break;
-        case StatusPicture::LedOff: PaintLed(p, Qt::gray, false); break;
-        case StatusPicture::Input1: PaintInput(p, QStringLiteral("1")); break;
-        case StatusPicture::Input2: PaintInput(p, QStringLiteral("2")); break;
-        case StatusPicture::Button: PaintPressedButton(p); break;
-        case StatusPicture::Bulb: PaintBulb(p); break;
+        case StatusPicture::LedRed:
+            PaintLed(p, QColor(230, 0, 0), true);
+            break;
+        case StatusPicture::LedGreen:
+            PaintLed(p, QColor(0, 190, 0), true);
+            break;
+        case StatusPicture::LedBlue:
+            PaintLed(p, QColor(0, 70, 255), true);
+            break;
+        case StatusPicture::LedOff:
+            PaintLed(p, Qt::gray, false);
+            break;
+        case StatusPicture::Input1:
+            PaintInput(p, QStringLiteral("1"));
+            break;
+        case StatusPicture::Input2:
+            PaintInput(p, QStringLiteral("2"));
+            break;
+        case StatusPicture::Button:
+            PaintPressedButton(p);
+            break;
+        case StatusPicture::Bulb:
+            PaintBulb(p);
+            break;
     }
     return pixmap;
 }

@@ -6,8 +6,20 @@
 
 enum class StatusPicture { LedRed, LedGreen, LedBlue, LedOff, Input1, Input2, Button, Bulb };
 
-enum class Glyph { Calibrate, Search, Connect, Disconnect, Version, Update, Load, Save, Read,
-                   Poll, Send, Test };
+enum class Glyph {
+    Calibrate,
+    Search,
+    Connect,
+    Disconnect,
+    Version,
+    Update,
+    Load,
+    Save,
+    Read,
+    Poll,
+    Send,
+    Test
+};
 
 inline constexpr int kStatusPictureSize = 32;
 inline constexpr int kGlyphSize = 16;

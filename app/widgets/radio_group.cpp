@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* parent)

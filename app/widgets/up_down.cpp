@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QToolButton>
-
 #include <algorithm>
 
 UpDown::UpDown(QWidget* parent) : QWidget(parent) {

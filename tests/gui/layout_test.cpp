@@ -16,7 +16,6 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTimer>
-
 #include <optional>
 
 #include "app/form2.h"
@@ -47,7 +46,7 @@ QString CaptionOf(QWidget* w) {
 
 struct ControlCase {
     const char* name;
-    const char* parent;  // the group it sits in, or "Form1"
+    const char* parent;   // the group it sits in, or "Form1"
     const char* caption;  // nullptr where the stored record fills it in
     const char* tip;
     bool enabled;
@@ -130,9 +129,15 @@ struct RangeCase {
 };
 
 const RangeCase kRanges[] = {
-    {"tbLevel", 14500, 16500, 14500}, {"udDynamisch", 1, 500, 1}, {"udBlink", 1, 25, 1},
-    {"tbLED1", 1, 4, 1},              {"tbLED3", 1, 4, 1},        {"udOn", 0, 197, 0},
-    {"udOff", 2, 199, 2},             {"udDeltaDigits", 0, 15, 0}, {"tbSensitivity", 0, 31, {}},
+    {"tbLevel", 14500, 16500, 14500},
+    {"udDynamisch", 1, 500, 1},
+    {"udBlink", 1, 25, 1},
+    {"tbLED1", 1, 4, 1},
+    {"tbLED3", 1, 4, 1},
+    {"udOn", 0, 197, 0},
+    {"udOff", 2, 199, 2},
+    {"udDeltaDigits", 0, 15, 0},
+    {"tbSensitivity", 0, 31, {}},
     {"pbAktiv", 0, 100, {}},
 };
 
@@ -160,8 +165,7 @@ TEST_F(LayoutTest, RangesAndFirstPositions) {
     EXPECT_TRUE(form.tbLED1->invertedAppearance());
     EXPECT_EQ(form.rgReaction->itemIndex(), 0);
     EXPECT_EQ(form.rgVibration->itemIndex(), 0);
-    EXPECT_EQ(form.rgTaster->items(),
-              QStringList({"Statisch", "Dynamisch", "FlipFlop"}));
+    EXPECT_EQ(form.rgTaster->items(), QStringList({"Statisch", "Dynamisch", "FlipFlop"}));
     EXPECT_EQ(form.rgAusgang->items(), QStringList({"NO (Schließer)", "NC (Öffner)"}));
     EXPECT_EQ(form.rgReaction->items(),
               QStringList({"Schnell(50ms)", "Mittel(100ms)", "Langsam(200ms)"}));
@@ -194,9 +198,9 @@ TEST_F(LayoutTest, LedGridHasItsColourAndRowBoxesAligned) {
     }
     QStringList labels;
     for (QLabel* l : form.gbLED->findChildren<QLabel*>()) labels << l->text();
-    for (const char* text : {"Taster Ein->", "Taster Aus->", "Ausgang Ein->", "Ausgang Aus->",
-                             "Eingang#1->", "Eingang#2->", "EIN->", "<Blink>", "R", "G", "B",
-                             "1", "2", "Helligkeit", "max", "min"}) {
+    for (const char* text :
+         {"Taster Ein->", "Taster Aus->", "Ausgang Ein->", "Ausgang Aus->", "Eingang#1->",
+          "Eingang#2->", "EIN->", "<Blink>", "R", "G", "B", "1", "2", "Helligkeit", "max", "min"}) {
         EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
     }
     // "max" is level with the top of the bars.
@@ -208,8 +212,8 @@ TEST_F(LayoutTest, LedGridHasItsColourAndRowBoxesAligned) {
 }
 
 TEST_F(LayoutTest, StatusPicturesStartHiddenAndOffPicturesShareTheLampsPlace) {
-    const char* names[] = {"imgI1", "imgI2", "imgL1",   "imgL2",   "imgL3",
-                           "imgL1ws", "imgL2ws", "imgL3ws", "imgT", "imgQ"};
+    const char* names[] = {"imgI1",   "imgI2",   "imgL1",   "imgL2", "imgL3",
+                           "imgL1ws", "imgL2ws", "imgL3ws", "imgT",  "imgQ"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         auto* image = Find<QLabel>(form.gbStatus, name);
@@ -297,18 +301,14 @@ TEST_F(LayoutTest, WindowIsFixedWithoutMaximiseAndKnowsItsDialogsAndTimer) {
 // Switches the catalog for one test and back to German afterwards.
 class LanguageScope {
 public:
-    explicit LanguageScope(const char* language) {
-        zaz::UseLanguage(Dir(), language);
-    }
+    explicit LanguageScope(const char* language) { zaz::UseLanguage(Dir(), language); }
     ~LanguageScope() { zaz::UseLanguage(Dir(), zaz::kDefaultLanguage); }
 
 private:
     static std::string Dir() { return QCoreApplication::applicationDirPath().toStdString(); }
 };
 
-QString Translated(const char* source) {
-    return QString::fromStdString(zaz::Translate(source));
-}
+QString Translated(const char* source) { return QString::fromStdString(zaz::Translate(source)); }
 
 TEST_F(LayoutTest, TranslationChangesCaptionsAndHintsButNotDataOrPictures) {
     LanguageScope english("en");
@@ -396,10 +396,12 @@ TEST_F(Form2Test, LayoutRangesAndHiddenStart) {
     EXPECT_FALSE(form2.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(form2.windowFlags() & Qt::WindowMaximizeButtonHint);
     const std::pair<const char*, const char*> captions[] = {
-        {"gbWrite", "WriteEEprom"}, {"GroupBox1", "ReadEEprom"}, {"Label1", "Adress"},
-        {"Label2", "Data"},         {"Label3", "from"},          {"Label4", "to"},
-        {"bWrite", "Write"},        {"bRead", "Read"},           {"edAdress", "0"},
-        {"edData", "0"},            {"edAdrStart", "0"},         {"edAdrEnd", "0"}};
+        {"gbWrite", "WriteEEprom"}, {"GroupBox1", "ReadEEprom"},
+        {"Label1", "Adress"},       {"Label2", "Data"},
+        {"Label3", "from"},         {"Label4", "to"},
+        {"bWrite", "Write"},        {"bRead", "Read"},
+        {"edAdress", "0"},          {"edData", "0"},
+        {"edAdrStart", "0"},        {"edAdrEnd", "0"}};
     for (const auto& [name, caption] : captions) {
         QWidget* w = Find<QWidget>(&form2, name);
         ASSERT_NE(w, nullptr);
