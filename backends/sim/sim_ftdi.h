@@ -52,7 +52,7 @@ private:
     // Looks up a device list index and counts the call.
     FtStatus enterIndex(std::uint32_t index, SimAdapter*& adapter);
     // Lets the line run until `count` bytes are readable or `deadlineUs`.
-    void waitForBytes(SimLine& line, std::uint32_t count, std::int64_t deadlineUs, bool forever);
+    void waitForBytes(SimLine& line, std::uint32_t count, std::int64_t deadlineUs, bool noTimeout);
 
     Clock& clock_;
     std::vector<std::unique_ptr<SimAdapter>> adapters_;
