@@ -178,8 +178,8 @@ void ReadKind(SectionReader& in, DeviceConfig& device) {
 
 void ReadMeasurements(SectionReader& in, DeviceConfig& device) {
     DeviceMeasurements& m = device.measurements;
-    const bool given = in.has("T") || in.has("TK") || in.has("Temp") || in.has("Ton") ||
-                       in.has("Toff");
+    const bool given =
+        in.has("T") || in.has("TK") || in.has("Temp") || in.has("Ton") || in.has("Toff");
     if (given && device.sensitivity) {
         in.fail("a sensitivity device has no measurement values (T, TK, Temp, Ton, Toff)");
         return;

@@ -155,4 +155,3 @@ std::vector<std::uint8_t> SimDevice::applyReplyFaults(std::vector<std::uint8_t> 
 }
 
 }  // namespace zaz
-

@@ -35,9 +35,8 @@ SimDevice* SimFtdi::device() {
 }
 
 FtStatus SimFtdi::enter(FtHandle handle, SimAdapter*& adapter) {
-    auto found = std::ranges::find_if(adapters_, [&](const auto& a) {
-        return handle != 0 && a->handle() == handle;
-    });
+    auto found = std::ranges::find_if(
+        adapters_, [&](const auto& a) { return handle != 0 && a->handle() == handle; });
     if (found == adapters_.end()) return FtInvalidHandle;
     adapter = found->get();
     if (!adapter->countCall()) return FtIoError;
@@ -103,8 +102,8 @@ FtStatus SimFtdi::setDataCharacteristics(FtHandle handle, std::uint8_t wordLengt
                                          std::uint8_t stopBits, std::uint8_t parity) {
     SimAdapter* adapter = nullptr;
     if (const FtStatus status = enter(handle, adapter); status != FtOk) return status;
-    const bool valid = (wordLength == 7 || wordLength == 8) && (stopBits == 0 || stopBits == 2) &&
-                       parity <= 4;
+    const bool valid =
+        (wordLength == 7 || wordLength == 8) && (stopBits == 0 || stopBits == 2) && parity <= 4;
     if (!valid) return FtInvalidParameter;
     adapter->line().setFormat(wordLength, stopBits == 2, parity != kFtParityNone);
     return FtOk;

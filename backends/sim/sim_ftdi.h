@@ -24,8 +24,8 @@ public:
     FtStatus open(std::uint32_t index, FtHandle& handle) override;
     FtStatus close(FtHandle handle) override;
     FtStatus setBaudRate(FtHandle handle, std::uint32_t baud) override;
-    FtStatus setDataCharacteristics(FtHandle handle, std::uint8_t wordLength,
-                                    std::uint8_t stopBits, std::uint8_t parity) override;
+    FtStatus setDataCharacteristics(FtHandle handle, std::uint8_t wordLength, std::uint8_t stopBits,
+                                    std::uint8_t parity) override;
     FtStatus setFlowControl(FtHandle handle, std::uint16_t flow, std::uint8_t xon,
                             std::uint8_t xoff) override;
     FtStatus setTimeouts(FtHandle handle, std::uint32_t readMs, std::uint32_t writeMs) override;

@@ -67,7 +67,8 @@ void SimLine::advance(std::int64_t nowUs) {
 std::optional<std::int64_t> SimLine::nextEventUs() const {
     std::optional<std::int64_t> next;
     if (!transmit_.empty()) next = transmit_.front().atUs;
-    if (!replies_.empty()) next = std::min(next.value_or(replies_.front().atUs), replies_.front().atUs);
+    if (!replies_.empty())
+        next = std::min(next.value_or(replies_.front().atUs), replies_.front().atUs);
     return next;
 }
 

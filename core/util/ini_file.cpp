@@ -183,9 +183,8 @@ void IniFile::set(std::string_view section, std::string_view key, std::string_vi
         found = &sections_.back();
     }
     auto& lines = found->lines;
-    auto line = std::ranges::find_if(lines, [&](const Line& l) {
-        return !l.key.empty() && SameName(l.key, key);
-    });
+    auto line = std::ranges::find_if(
+        lines, [&](const Line& l) { return !l.key.empty() && SameName(l.key, key); });
     if (line != lines.end()) {
         line->value = Trim(value);
         line->raw = line->key + "=" + line->value;
@@ -218,8 +217,8 @@ std::vector<std::string> IniFile::keys(std::string_view section) const {
     if (!found) return names;
     for (const Line& line : found->lines) {
         if (line.key.empty()) continue;
-        const bool seen = std::ranges::any_of(
-            names, [&](const std::string& n) { return SameName(n, line.key); });
+        const bool seen =
+            std::ranges::any_of(names, [&](const std::string& n) { return SameName(n, line.key); });
         if (!seen) names.push_back(line.key);
     }
     return names;

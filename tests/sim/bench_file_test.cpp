@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "backends/sim/bench_config.h"
+#include "backends/sim/chip_id.h"
+#include "core/link/link.h"
+#include "core/settings/device_cells.h"
+
+namespace zaz {
+namespace {
+
+std::uint32_t PortIdOf(const AdapterConfig& adapter) {
+    return PortIdFromEepromWords(adapter.eeprom43, adapter.eeprom44);
+}
+
+TEST(ChipIdWords, InvertsThePortIdArithmetic) {
+    const ChipIdWords zero = EepromWordsForPortId(0xA5F0F7D1);
+    EXPECT_EQ(zero.word43, 0);
+    EXPECT_EQ(zero.word44, 0);
+    for (std::uint32_t portId :
+         {0u, 1u, 0x80000000u, 3141592653u, 4000000001u, 0xFFFFFFFFu, 0x12345678u}) {
+        const ChipIdWords words = EepromWordsForPortId(portId);
+        EXPECT_EQ(PortIdFromEepromWords(words.word43, words.word44), portId) << portId;
+    }
+}
+
+TEST(BenchFile, DefaultBenchIsOneCalibratedMeasuringDevice) {
+    const BenchConfig bench = DefaultBench();
+    ASSERT_EQ(bench.adapters.size(), 1u);
+    const AdapterConfig& adapter = bench.adapters[0];
+    EXPECT_EQ(adapter.type, 5u);
+    EXPECT_EQ(PortIdOf(adapter), kDefaultPortId);
+    EXPECT_FALSE(adapter.faults.busy);
+    ASSERT_TRUE(adapter.device);
+    const DeviceConfig& device = *adapter.device;
+    EXPECT_FALSE(device.sensitivity);
+    EXPECT_NE(device.measurements.tk, 0);
+    for (std::uint16_t reference : device.references) {
+        EXPECT_NE(reference >> 8, 0xFF);
+        EXPECT_NE(reference & 0xFF, 0xFF);
+    }
+    EXPECT_LT(device.cells[cells::kFirstCalDay], 32);  // calibrated before
+    EXPECT_NE(device.cells[cells::kTesterMark], 0xFF);
+    EXPECT_GT(device.cells[cells::kCalibrationCount], 0);
+    EXPECT_EQ(device.deviceId & 1, 1);
+    EXPECT_EQ(device.firmwareVersion, 42);
+    EXPECT_EQ(device.requiredVersion, 54);
+    EXPECT_LE(device.cells[6] + 2, device.cells[7]);  // on level below off level
+    EXPECT_FALSE(device.faults.silent);
+}
+
+TEST(BenchFile, ExampleFileGivesTwoUsableAdaptersAndFaults) {
+    const auto path =
+        std::filesystem::path(__FILE__).parent_path() / "../../docs/bench-example.ini";
+    BenchConfig bench;
+    std::string error;
+    ASSERT_TRUE(LoadBenchFile(path.string(), bench, error)) << error;
+    ASSERT_EQ(bench.adapters.size(), 4u);
+    EXPECT_EQ(bench.adapters[0].type, 6u);
+    EXPECT_FALSE(bench.adapters[0].device);
+    EXPECT_TRUE(bench.adapters[1].faults.busy);
+    EXPECT_EQ(PortIdOf(bench.adapters[1]), 1234567890u);
+    EXPECT_EQ(PortIdOf(bench.adapters[2]), 3141592653u);
+    ASSERT_TRUE(bench.adapters[2].device);
+    EXPECT_EQ(bench.adapters[2].device->references, DefaultDevice().references);
+
+    const AdapterConfig& x = bench.adapters[3];
+    EXPECT_EQ(x.type, 9u);
+    EXPECT_EQ(PortIdOf(x), 4000000001u);
+    EXPECT_EQ(x.serialNumber, "SIMX0004");
+    ASSERT_TRUE(x.device);
+    const DeviceConfig& device = *x.device;
+    EXPECT_TRUE(device.sensitivity);
+    EXPECT_EQ(device.measurements.t + device.measurements.tk + device.measurements.ton, 0);
+    EXPECT_EQ(device.deviceId, 0x1234);
+    EXPECT_EQ(device.cells[6], 15);
+    EXPECT_EQ(device.cells[240], 0xFF);
+    EXPECT_EQ(device.references[2], 0xFFFF);
+    EXPECT_EQ(device.faults.badCheckReplies, 2);
+    EXPECT_TRUE(device.faults.stuckCells[9]);
+    EXPECT_FALSE(device.faults.stuckCells[7]);
+}
+
+TEST(BenchFile, ReadsEveryKind) {
+    BenchConfig bench;
+    std::string error;
+    ASSERT_TRUE(
+        ParseBenchText("[ADAPTER1]\nEEPROM43=0\neeprom44=0\nvanish_after_calls=5\n"
+                       "eeprom_fails=true\n"
+                       "[device1]\nDynTime=1500\ncell.3=0x81\nsilent=on\nTon=$10\n"
+                       "reply_delay_us=0\nstuck_cells=1, 2 3\ncounter=4294967295\n",
+                       bench, error))
+        << error;
+    const AdapterConfig& adapter = bench.adapters.at(0);
+    EXPECT_EQ(PortIdOf(adapter), 0xA5F0F7D1u);
+    EXPECT_EQ(adapter.faults.vanishAfterCalls, 5);
+    EXPECT_TRUE(adapter.faults.eepromFails);
+    const DeviceConfig& device = *adapter.device;
+    EXPECT_EQ(device.cells[1], 0x05);
+    EXPECT_EQ(device.cells[2], 0xDC);
+    EXPECT_EQ(device.cells[3], 0x81);
+    EXPECT_TRUE(device.faults.silent);
+    EXPECT_EQ(device.measurements.ton, 16);
+    EXPECT_EQ(device.replyDelayUs, 0);
+    EXPECT_TRUE(device.faults.stuckCells[1] && device.faults.stuckCells[2] &&
+                device.faults.stuckCells[3]);
+    EXPECT_EQ(device.counter, 0xFFFFFFFFu);
+
+    ASSERT_TRUE(ParseBenchText("; no adapter attached\n", bench, error));
+    EXPECT_TRUE(bench.adapters.empty());
+}
+
+TEST(BenchFile, RejectsMistakesNamingThePlace) {
+    const struct {
+        const char* text;
+        const char* mentions;
+    } cases[] = {
+        {"[adapter1]\ntyp=5\n", "[adapter1] unknown key \"typ\""},
+        {"[adapter1]\ntype=five\n", "[adapter1] type: \"five\""},
+        {"[adapter1]\nport_id=4294967296\n", "port_id"},
+        {"[adapter1]\nport_id=1\neeprom43=0\neeprom44=0\n", "either port_id"},
+        {"[adapter1]\neeprom43=0\n", "go together"},
+        {"[adapter1]\nbusy=maybe\n", "busy"},
+        {"[adapter1]\n[adapter3]\n", "unknown section [adapter3]"},
+        {"[device1]\n", "unknown section [device1]"},
+        {"[adapter1]\n[device1]\nOn=256\n", "[device1] On"},
+        {"[adapter1]\n[device1]\ncell.256=1\n", "cell.256"},
+        {"[adapter1]\n[device1]\nkind=sensitivity\nTK=5\n", "sensitivity"},
+        {"[adapter1]\n[device1]\nkind=clever\n", "kind"},
+        {"[adapter1]\n[device1]\nstuck_cells=1,x\n", "stuck_cells"},
+    };
+    for (const auto& c : cases) {
+        BenchConfig bench = DefaultBench();
+        std::string error;
+        EXPECT_FALSE(ParseBenchText(c.text, bench, error)) << c.text;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << c.text << " -> " << error;
+        EXPECT_EQ(bench.adapters.size(), 1u) << "a failed parse leaves the bench alone";
+    }
+}
+
+TEST(BenchFile, MissingFileIsAClearError) {
+    BenchConfig bench;
+    std::string error;
+    EXPECT_FALSE(LoadBenchFile("/nonexistent/bench.ini", bench, error));
+    EXPECT_NE(error.find("/nonexistent/bench.ini"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace zaz
