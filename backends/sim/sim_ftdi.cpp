@@ -140,13 +140,13 @@ FtStatus SimFtdi::write(FtHandle handle, const std::uint8_t* data, std::uint32_t
 }
 
 void SimFtdi::waitForBytes(SimLine& line, std::uint32_t count, std::int64_t deadlineUs,
-                           bool forever) {
+                           bool noTimeout) {
     while (line.readable() < count) {
         const std::optional<std::int64_t> next = line.nextEventUs();
         // Nothing more can arrive without another call: waiting forever
         // would hang the single thread that would make the call.
-        if (!next && forever) return;
-        const bool timedOut = !forever && (!next || *next > deadlineUs);
+        if (!next && noTimeout) return;
+        const bool timedOut = !noTimeout && (!next || *next > deadlineUs);
         clock_.sleepUs((timedOut ? deadlineUs : *next) - clock_.nowUs());
         line.advance(clock_.nowUs());
         if (timedOut) return;
