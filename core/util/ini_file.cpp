@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -120,8 +121,10 @@ bool IniFile::save(const std::string& path, std::string& error) const {
             return false;
         }
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot write \"" + path + "\": " + std::strerror(errno);
+    std::error_code failure;
+    std::filesystem::rename(temporary, path, failure);  // replaces `path` on every platform
+    if (failure) {
+        error = "cannot write \"" + path + "\": " + failure.message();
         std::remove(temporary.c_str());
         return false;
     }
