@@ -44,10 +44,15 @@ void TranslateWidgetTree(QWidget* root) {
     for (QWidget* w : root->findChildren<QWidget*>()) TranslateOne(w);
 }
 
+// A filter is a list of "description|pattern" pairs; each pair is one
+// catalog entry, so a translation may also adapt the pattern.
 void TranslateFileDialogSpec(FileDialogSpec& spec) {
-    QStringList parts = spec.filter.split(QLatin1Char('|'));
-    for (qsizetype i = 0; i < parts.size(); i += 2) {
-        TranslateText(parts[i], [&parts, i](const QString& t) { parts[i] = t; });
+    const QStringList parts = spec.filter.split(QLatin1Char('|'));
+    QStringList translated;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString pair = parts[i] + QLatin1Char('|') + parts[i + 1];
+        TranslateText(pair, [&pair](const QString& t) { pair = t; });
+        translated << pair;
     }
-    spec.filter = parts.join(QLatin1Char('|'));
+    spec.filter = translated.join(QLatin1Char('|'));
 }

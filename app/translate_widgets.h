@@ -9,6 +9,5 @@ class QWidget;
 // items, edit placeholders). Edit contents and list items are data and stay.
 void TranslateWidgetTree(QWidget* root);
 
-// Translates the descriptions of a "Text (*.ext)|*.ext|..." filter; the
-// patterns stay as they are.
+// Translates each "Text (*.ext)|*.ext" pair of a filter as one text.
 void TranslateFileDialogSpec(FileDialogSpec& spec);
