@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSlider>
-
 #include <algorithm>
 
 #include "app/form1.h"
@@ -91,11 +90,11 @@ void TForm1::SetFormA() {
 
 void TForm1::set_var() {
     Rec rec;  // every byte is rewritten
-    rec[Rec::kOutput] = static_cast<std::uint8_t>(
-        (SelectedItem(rgTaster) & Rec::kFunctionMask) |
-        (cbDeltaTast->isChecked() ? Rec::kDeltaTastBit : 0) |
-        udDeltaDigits->position() * kDeltaDigitsFactor |
-        (rgAusgang->itemIndex() > 0 ? Rec::kOutputNcBit : 0));
+    rec[Rec::kOutput] =
+        static_cast<std::uint8_t>((SelectedItem(rgTaster) & Rec::kFunctionMask) |
+                                  (cbDeltaTast->isChecked() ? Rec::kDeltaTastBit : 0) |
+                                  udDeltaDigits->position() * kDeltaDigitsFactor |
+                                  (rgAusgang->itemIndex() > 0 ? Rec::kOutputNcBit : 0));
     rec[Rec::kOn] = static_cast<std::uint8_t>(udOn->position());
     rec[Rec::kOff] = static_cast<std::uint8_t>(udOff->position());
     rec.setDynTime(static_cast<std::uint16_t>(udDynamisch->position() * kDynTimeStepMs));

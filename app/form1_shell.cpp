@@ -13,7 +13,6 @@
 #include <QSlider>
 #include <QTimer>
 #include <QtGlobal>
-
 #include <exception>
 
 #include "app/form1.h"

@@ -2,7 +2,6 @@
 // windows, the message loop.
 #include <QApplication>
 #include <QMessageBox>
-
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -12,6 +11,7 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/prompts.h"
+#include "app/translate_widgets.h"
 #include "backends/backend_select.h"
 #include "core/clock.h"
 #include "core/text/translate.h"
@@ -85,6 +85,7 @@ int RunWindows(AppServices services) {
         form2->hide();
         form1->setForm2(form2.get());
         form1->FormCreate();
+        TranslateWidgetTree(form2.get());  // the EEPROM window speaks the same language
         form1->show();
     } catch (const std::exception& e) {
         ShowStartError(QString::fromLocal8Bit(e.what()));

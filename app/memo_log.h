@@ -2,7 +2,6 @@
 // The log console as the core's Log: each line goes to the end of the
 // window's multi-line edit, which then scrolls to it.
 #include <QPointer>
-
 #include <string>
 
 #include "core/log.h"

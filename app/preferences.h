@@ -3,7 +3,6 @@
 // A value of the wrong kind counts as absent, so a damaged store falls back
 // to the defaults instead of loading nonsense.
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 

@@ -1,11 +1,11 @@
 // The real message boxes, file dialogs and beep behind Prompts.
+#include "app/prompts.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStringList>
-
-#include "app/prompts.h"
 
 namespace {
 
@@ -41,8 +41,7 @@ QString RunFileDialog(QWidget* parent, const FileDialogSpec& spec, QFileDialog::
 
 }  // namespace
 
-Prompts::Answer QtPrompts::askYesNo(QWidget* parent, const QString& caption,
-                                    const QString& text) {
+Prompts::Answer QtPrompts::askYesNo(QWidget* parent, const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No,
                     parent);
     box.setDefaultButton(QMessageBox::No);

@@ -24,17 +24,17 @@ struct ConsoleCase {
 };
 
 const ConsoleCase kCases[] = {
-    {"quibble no", false, false, false, false, "0", nullptr,
-     "Warnhinweise wurden deaktiviert !", false},
-    {"quibble yes no", false, true, false, false, "1", nullptr,
-     "Warnhinweise wurden aktiviert !", false},
+    {"quibble no", false, false, false, false, "0", nullptr, "Warnhinweise wurden deaktiviert !",
+     false},
+    {"quibble yes no", false, true, false, false, "1", nullptr, "Warnhinweise wurden aktiviert !",
+     false},
     {"LoTuS\nYES", false, true, true, false, nullptr, "1", "...wurde aktiviert !", false},
     {"lotus yes no", false, true, false, false, nullptr, "0", "...wurde deaktiviert !", false},
     {"lotus nothing", true, true, false, false, nullptr, "0", "...wurde deaktiviert !", false},
-    {"mango", false, true, false, true, nullptr, nullptr,
-     "Datenausgabe wurde temporär aktiviert !", false},
-    {"wisp", false, true, false, true, nullptr, nullptr,
-     "Datenausgabe wurde temporär aktiviert !", false},
+    {"mango", false, true, false, true, nullptr, nullptr, "Datenausgabe wurde temporär aktiviert !",
+     false},
+    {"wisp", false, true, false, true, nullptr, nullptr, "Datenausgabe wurde temporär aktiviert !",
+     false},
     {"cedar", false, true, false, false, nullptr, nullptr, nullptr, true},
     {"hello world", false, true, false, false, nullptr, nullptr, nullptr, false},
 };
@@ -84,9 +84,8 @@ TEST_F(Console, CommandsFireOnTheNextKey) {
         const char* after = c.consoleAfter ? c.consoleAfter : c.typed;
         EXPECT_EQ(form->Memo1->toPlainText(), QString::fromUtf8(after));
         EXPECT_EQ(form2->isVisible(), c.form2Shown);
-        for (QWidget* w :
-             {static_cast<QWidget*>(form->bbKal), static_cast<QWidget*>(form->bInfo),
-              static_cast<QWidget*>(form->cbDeltaTast)})
+        for (QWidget* w : {static_cast<QWidget*>(form->bbKal), static_cast<QWidget*>(form->bInfo),
+                           static_cast<QWidget*>(form->cbDeltaTast)})
             EXPECT_EQ(!w->isHidden(), c.admin) << w->objectName().toStdString();
         if (c.storedAdmin) {
             EXPECT_EQ(!form->lblValues->isHidden(), c.admin);

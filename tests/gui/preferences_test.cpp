@@ -70,13 +70,17 @@ TEST_F(Preferences, StoredValuesAreLoaded) {
     EXPECT_FALSE(v.Warning);
     EXPECT_EQ(v.ComPortIndex, 2);
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(int(v.settings[i]), i == 3 ? 0xA5 : i == 6 ? 15 : i == 7 ? 100 : 0) << "byte " << i;
+        EXPECT_EQ(int(v.settings[i]), i == 3   ? 0xA5
+                                      : i == 6 ? 15
+                                      : i == 7 ? 100
+                                               : 0)
+            << "byte " << i;
     EXPECT_EQ(form->edP1->text(), "A");
     EXPECT_EQ(form->edP2->text(), "0");
     EXPECT_EQ(form->lblSensitivity->text(), "17");  // written even though the bar did not move
-    for (QWidget* w : {static_cast<QWidget*>(form->lblValues), static_cast<QWidget*>(form->bbKal),
-                       static_cast<QWidget*>(form->bInfo),
-                       static_cast<QWidget*>(form->cbDeltaTast)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(form->lblValues), static_cast<QWidget*>(form->bbKal),
+          static_cast<QWidget*>(form->bInfo), static_cast<QWidget*>(form->cbDeltaTast)})
         EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
 }
 

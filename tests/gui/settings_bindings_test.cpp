@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSlider>
-
 #include <utility>
 #include <vector>
 
@@ -20,25 +19,26 @@ using Bytes = std::vector<std::pair<int, std::uint8_t>>;
 
 // A record every control can show as it is: it must come back unchanged.
 constexpr std::array<std::uint8_t, 16> kBase = {
-    0x15,                // Dynamisch, NO, delta digits 5, dynamic key evaluation off
-    0x00, 0x96,          // 150 ms
-    0x12, 0xA5, 0x81,    // LED colours
-    40,   100,           // on 20 %, off 50 %
-    1,                   // vibration on
-    2,    3,    4,       // brightness
-    50,                  // blink 0.5 s
-    0x15, 0x6A,          // LED rows
-    1};                  // reaction "Mittel(100ms)"
+    0x15,              // Dynamisch, NO, delta digits 5, dynamic key evaluation off
+    0x00, 0x96,        // 150 ms
+    0x12, 0xA5, 0x81,  // LED colours
+    40,   100,         // on 20 %, off 50 %
+    1,                 // vibration on
+    2,    3,    4,     // brightness
+    50,                // blink 0.5 s
+    0x15, 0x6A,        // LED rows
+    1};                // reaction "Mittel(100ms)"
 
 struct BindingCase {
     const char* name;
-    Bytes in;                 // bytes that differ from kBase
-    bool sensitivityDevice;   // gbSensitivity set visible, as a read leaves it
+    Bytes in;                // bytes that differ from kBase
+    bool sensitivityDevice;  // gbSensitivity set visible, as a read leaves it
     std::vector<std::pair<const char*, const char*>> texts;  // after SetFormA
     std::vector<std::pair<const char*, bool>> shown;         // set visible after SetFormA
-    Bytes out;                // where set_var's record differs from the input
+    Bytes out;  // where set_var's record differs from the input
 };
 
+// clang-format off
 const BindingCase kCases[] = {
     {"valid record round trips", {}, false,
      {{"edDynamisch", "150ms"}, {"edOn", "20%"}, {"edOff", "50%"}, {"edBlink", "0.5s"},
@@ -78,6 +78,7 @@ const BindingCase kCases[] = {
     {"measuring device collects byte 6 from the on level", {{6, 60}}, false,
      {{"lblSensitivity", "1"}, {"edOn", "30%"}}, {}, {}},
 };
+// clang-format on
 
 zaz::SettingsRecord Record(const Bytes& changes, zaz::SettingsRecord rec) {
     for (const auto& [i, v] : changes) rec[i] = v;
@@ -138,9 +139,11 @@ TEST_F(Editor, FirstRunShowsTheZeroRecord) {
     EXPECT_EQ(form->edOn->text(), "0%");
     EXPECT_EQ(form->edOff->text(), "1%");
     for (const auto& colour : form->cbLED)
-        for (QCheckBox* box : colour) EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+        for (QCheckBox* box : colour)
+            EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     for (const auto& row : form->cbRowOn)
-        for (QCheckBox* box : row) EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+        for (QCheckBox* box : row)
+            EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     EXPECT_EQ(form->rgVibration->itemIndex(), 0);  // "Aus"
     for (QSlider* bar : {form->tbLED1, form->tbLED2, form->tbLED3}) EXPECT_EQ(bar->value(), 1);
     EXPECT_EQ(form->edBlink->text(), "0.1s");

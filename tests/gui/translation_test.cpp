@@ -2,7 +2,6 @@
 // whatever the environment says.
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-
 #include <cstdlib>
 
 #include "core/text/translate.h"
