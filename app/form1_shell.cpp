@@ -79,7 +79,10 @@ TForm1::~TForm1() {
     });
 }
 
-void TForm1::FormCreate() { TranslateWidgetTree(this); }
+void TForm1::FormCreate() {
+    TranslateWidgetTree(this);
+    for (FileDialogSpec* dialog : {&dlgOpen, &dlgSave, &dlgOpenHex}) TranslateFileDialogSpec(*dialog);
+}
 
 void TForm1::FormShow() {
     setWindowTitle(Text(zaz::Translate("ZI-Zazodur V")) + QString::fromLatin1(kVersionDigits));

@@ -74,8 +74,8 @@ void ShowStartError(const QString& text) {
     QMessageBox::critical(nullptr, QString::fromLatin1(kApplicationTitle), text);
 }
 
-// Builds both windows and runs the loop. Form2 goes before Form1, which it
-// works on.
+// Builds both windows and runs the loop. Form1 comes first: the EEPROM
+// window works on its link and log.
 int RunWindows(AppServices services) {
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm2> form2;
