@@ -128,12 +128,12 @@ TEST_F(Translation, SwitchesBetweenGermanAndEnglishWithoutSystemLocale) {
     ASSERT_TRUE(UseLanguage(dir_, "de"));
     EXPECT_EQ(CurrentLanguage(), "de");
     EXPECT_EQ(Tr("%d Ports gefunden:", 2), "2 Ports gefunden:");
-    EXPECT_EQ(Tr("Mit Gerät verbunden. ID: %d", 4661), "Mit Gerät verbunden. ID: 4661");
+    EXPECT_EQ(Tr("%d. port-ID: %lu", 1, 4000000000u), "1. port-ID: 4000000000");
 
     ASSERT_TRUE(UseLanguage(dir_, "en"));
     EXPECT_EQ(CurrentLanguage(), "en");
     EXPECT_EQ(Tr("%d Ports gefunden:", 2), "2 ports found:");
-    EXPECT_EQ(Tr("Mit Gerät verbunden. ID: %d", 4661), "Connected to device. ID: 4661");
+    EXPECT_EQ(Tr("Warnhinweise wurden aktiviert !"), "Warnings have been enabled!");
     EXPECT_EQ(Tr("&Verbinden"), "&Connect");
     EXPECT_EQ(Tr("Nicht im Katalog"), "Nicht im Katalog");
 

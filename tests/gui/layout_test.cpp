@@ -328,7 +328,8 @@ TEST_F(LayoutTest, TranslationChangesCaptionsAndHintsButNotDataOrPictures) {
 
     FileDialogSpec spec = form.dlgOpen;
     TranslateFileDialogSpec(spec);
-    const QString entry = Translated("Einstellungen (*.ini)") + "|*.ini";
+    const QString entry = Translated("Einstellungen (*.ini)|*.ini");
+    EXPECT_EQ(entry, "Settings (*.ini)|*.ini");
     EXPECT_EQ(spec.filter, entry + "|" + entry);
 }
 
