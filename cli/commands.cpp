@@ -11,6 +11,10 @@ namespace {
 const std::array kCommands{
     CliCommand{"list", "", N_("die nutzbaren Adapter suchen und mit ihrer port-ID auflisten"), 0, 0,
                &RunList},
+    CliCommand{"connect", "", N_("das Gerät im Servicemodus neu starten und identifizieren"), 0, 0,
+               &RunConnect},
+    CliCommand{"disconnect", "", N_("das Gerät im Betriebsmodus neu starten"), 0, 0,
+               &RunDisconnect},
 };
 
 }  // namespace

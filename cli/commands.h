@@ -26,5 +26,7 @@ const CliCommand* FindCommand(std::string_view name);
 
 // The commands.
 int RunList(CliSession& session, const CommandArgs& args);
+int RunConnect(CliSession& session, const CommandArgs& args);
+int RunDisconnect(CliSession& session, const CommandArgs& args);
 
 }  // namespace zaz::cli

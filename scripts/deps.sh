@@ -1,6 +1,6 @@
 # Installs the Debian packages the build needs, only when some are missing.
 # Sourced by run.sh and test.sh.
-zazodur_packages="cmake g++ make pkg-config qt6-base-dev libgl-dev gettext libftdi1-dev libgtest-dev libgmock-dev"
+zazodur_packages="cmake g++ make pkg-config qt6-base-dev gettext libftdi1-dev libgtest-dev libgmock-dev fonts-dejavu-core"
 
 zazodur_install_deps() {
     local missing=""
