@@ -8,20 +8,12 @@
 #include "backends/sim/sim_ftdi.h"
 #include "backends/trace/trace_ftdi.h"
 #include "core/link/connect.h"
+#include "tests/core/fake_ftdi.h"
 
 namespace zaz {
 namespace {
 
-class RecordingLog : public Log {
-public:
-    std::vector<std::string> lines;
-    int clears = 0;
-    void addLine(const std::string& line) override { lines.push_back(line); }
-    void clear() override {
-        lines.clear();
-        ++clears;
-    }
-};
+using test::RecordingLog;
 
 class Connect : public ::testing::Test {
 protected:
