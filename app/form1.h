@@ -195,6 +195,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Closes the link if it is open; LinkHandle is 0 afterwards.
+    void closeLink();        // form1_link.cpp
     void buildControls();    // form1_build.cpp
     void wireEvents();       // form1_build.cpp
     void FormClose();

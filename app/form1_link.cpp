@@ -17,11 +17,7 @@ const QColor kReplyValid(0, 255, 0);
 }  // namespace
 
 void TForm1::bbSearchComClick() {
-    auto& v = values_;
-    if (v.LinkHandle != 0) {
-        zaz::CloseAdapter(link_, v.LinkHandle);
-        v.LinkHandle = 0;
-    }
+    closeLink();
     const std::vector<zaz::AdapterEntry> entries = zaz::SearchAdapters(link_.api, *log_);
     {
         // Filled without signals: the first item is chosen below, once.
@@ -43,15 +39,17 @@ void TForm1::bbSearchComClick() {
 }
 
 void TForm1::cbComChange() {
-    auto& v = values_;
-    if (v.LinkHandle != 0) {
-        zaz::CloseAdapter(link_, v.LinkHandle);
-        v.LinkHandle = 0;
-    }
+    closeLink();
     if (cbCom->currentIndex() < 0) return;
     bool ok = false;
     const uint portId = cbCom->currentText().toUInt(&ok);
-    if (ok) v.ComPort = portId;
+    if (ok) values_.ComPort = portId;
+}
+
+void TForm1::closeLink() {
+    if (values_.LinkHandle == 0) return;
+    zaz::CloseAdapter(link_, values_.LinkHandle);
+    values_.LinkHandle = 0;
 }
 
 bool TForm1::EnsureLink() {

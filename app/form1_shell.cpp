@@ -71,12 +71,7 @@ TForm1::TForm1(AppServices services, QWidget* parent)
 TForm1::~TForm1() {
     // Normally closed by FormClose; a window torn down without a close event
     // must not leave the adapter open.
-    RunGuarded("~TForm1", [this] {
-        if (values_.LinkHandle != 0) {
-            zaz::CloseAdapter(link_, values_.LinkHandle);
-            values_.LinkHandle = 0;
-        }
-    });
+    RunGuarded("~TForm1", [this] { closeLink(); });
 }
 
 void TForm1::FormCreate() {
@@ -111,10 +106,7 @@ void TForm1::FormClose() {
     if (Timer1) Timer1->stop();
     values_.ComPortIndex = cbCom->currentIndex();
     SavePreferences();
-    if (values_.LinkHandle != 0) {
-        zaz::CloseAdapter(link_, values_.LinkHandle);
-        values_.LinkHandle = 0;
-    }
+    closeLink();
 }
 
 void TForm1::LoadPreferences() {
