@@ -1,5 +1,7 @@
 #include "core/link/frames.h"
 
+#include <array>
+
 #include "core/text/translate.h"
 
 namespace zaz {
@@ -51,14 +53,15 @@ IdentityTexts IdentityLabelTexts(const IdentityBlock& identity) {
 
 // Write errors and the echo are not examined: a lost frame shows up as a
 // missing or wrong reply, which every caller checks.
-void SendFrame(FtdiApi& api, FtHandle handle, const Frame& frame, std::uint8_t* buffer) {
+void SendFrame(FtdiApi& api, FtHandle handle, const Frame& frame) {
     WriteBytes(api, handle, frame.data(), static_cast<std::uint32_t>(frame.size()));
-    ReadBytes(api, handle, buffer, frame::kEchoLength);
+    std::array<std::uint8_t, frame::kEchoLength> echo{};
+    ReadBytes(api, handle, echo.data(), static_cast<std::uint32_t>(echo.size()));
 }
 
 int Exchange(LinkContext& link, FtHandle handle, const Frame& frame, std::uint8_t* buffer,
              std::size_t replyLength, std::int64_t pauseMs) {
-    SendFrame(link.api, handle, frame, buffer);
+    SendFrame(link.api, handle, frame);
     if (pauseMs > 0) link.clock.sleepMs(pauseMs);
     return ReadBytes(link.api, handle, buffer, static_cast<std::uint32_t>(replyLength));
 }

@@ -29,15 +29,19 @@ inline constexpr std::uint8_t kCmdBootloader = 0xFA;
 inline constexpr std::size_t kEchoLength = 3;
 inline constexpr std::size_t kIdentityReplyLength = 5;  // identity block + check byte
 inline constexpr std::size_t kStatusBlockLength = 42;
-inline constexpr std::size_t kMeasureReplyLength = 3;   // hi, lo, check
-inline constexpr std::size_t kCellReplyLength = 2;      // value, value
+inline constexpr std::size_t kMeasureReplyLength = 3;  // hi, lo, check
+inline constexpr std::size_t kCellReplyLength = 2;     // value, value
 inline constexpr std::size_t kBootloaderReplyLength = 1;
 }  // namespace frame
 
 Frame MakeFrame(std::uint8_t value, std::uint8_t address);
-inline Frame CommandFrame(std::uint8_t command) { return MakeFrame(command, frame::kAddressCommand); }
+inline Frame CommandFrame(std::uint8_t command) {
+    return MakeFrame(command, frame::kAddressCommand);
+}
 inline Frame CellReadFrame(std::uint8_t cell) { return MakeFrame(cell, frame::kAddressCellRead); }
-inline Frame CellWriteFrame(std::uint8_t value, std::uint8_t cell) { return MakeFrame(value, cell); }
+inline Frame CellWriteFrame(std::uint8_t value, std::uint8_t cell) {
+    return MakeFrame(value, cell);
+}
 
 // Sum of `count` bytes mod 256.
 std::uint8_t SumByte(const std::uint8_t* bytes, std::size_t count);
@@ -62,19 +66,26 @@ IdentityBlock ParseIdentity(const std::uint8_t* fourBytes);
 
 // What the version labels show for an identity block.
 struct IdentityTexts {
-    std::string version;   // "V4.2"
-    std::string required;  // "V5.4x"
-    std::string id;        // "ID:4660"
+    std::string version;     // "V4.2"
+    std::string required;    // "V5.4x"
+    std::string id;          // "ID:4660"
     bool vibration = false;  // bit 0 of the device ID
 };
 IdentityTexts IdentityLabelTexts(const IdentityBlock& identity);
 std::string VersionText(std::uint8_t versionCode);  // 42 -> "V4.2"
 
-// Writes the frame, then reads and drops its echo into `buffer`.
-void SendFrame(FtdiApi& api, FtHandle handle, const Frame& frame, std::uint8_t* buffer);
+// Writes the frame, then reads and drops its 3-byte echo. The echo goes into a
+// buffer of its own, so a caller's reply buffer only ever receives replies.
+void SendFrame(FtdiApi& api, FtHandle handle, const Frame& frame);
+// Older form: `unused` is no longer written; call the three-argument form.
+[[deprecated("the echo no longer goes into the caller's buffer")]] inline void SendFrame(
+    FtdiApi& api, FtHandle handle, const Frame& frame, std::uint8_t* /*unused*/) {
+    SendFrame(api, handle, frame);
+}
 
 // SendFrame, then the optional pause, then a read of `replyLength` bytes into
-// `buffer` (over the echo). Returns the read's count (-1 on library error).
+// `buffer`, which needs room for the reply only. Returns the read's count (-1
+// on library error).
 int Exchange(LinkContext& link, FtHandle handle, const Frame& frame, std::uint8_t* buffer,
              std::size_t replyLength, std::int64_t pauseMs = 0);
 

@@ -92,20 +92,39 @@ TEST(Identity, LabelTexts) {
     }
 }
 
-TEST(Exchange, SendsFrameDropsEchoAndReadsReplyOverIt) {
+TEST(Exchange, SendsFrameDropsEchoAndReadsOnlyTheReplyIntoTheBuffer) {
     test::FakeFtdi api;
     VirtualClock clock;
     LinkContext link{api, clock};
     api.readData = {0xE7, 0xFE, 0xE5, 0x42, 0x42};
-    std::uint8_t buffer[42] = {};
+    // A 2-byte reply buffer between guard bytes: the 3-byte echo must not land in it.
+    std::uint8_t memory[6] = {0xAA, 0xAA, 0, 0, 0xAA, 0xAA};
+    std::uint8_t* buffer = memory + 2;
 
     const int count = Exchange(link, 1, CellReadFrame(0xE7), buffer, frame::kCellReplyLength, 250);
 
     EXPECT_EQ(api.writtenBytes, (std::vector<std::uint8_t>{0xE7, 0xFE, 0xE5}));
     EXPECT_EQ(count, 2);
     EXPECT_EQ(CellValue(buffer, count), std::optional<std::uint8_t>{0x42});
-    EXPECT_EQ(buffer[2], 0xE5);  // the echo's last byte stays behind the reply
+    EXPECT_EQ(memory[0], 0xAA);
+    EXPECT_EQ(memory[1], 0xAA);
+    EXPECT_EQ(memory[4], 0xAA);
+    EXPECT_EQ(memory[5], 0xAA);
     EXPECT_EQ(clock.nowMs(), 250);
+}
+
+TEST(Exchange, ReplyThatNeverComesLeavesTheBufferUntouchedByTheEcho) {
+    test::FakeFtdi api;
+    VirtualClock clock;
+    LinkContext link{api, clock};
+    api.readData = {0xE7, 0xFE, 0xE5};  // echo only
+    std::uint8_t buffer[2] = {0x11, 0x22};
+
+    const int count = Exchange(link, 1, CellReadFrame(0xE7), buffer, frame::kCellReplyLength);
+
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(buffer[0], 0x11);
+    EXPECT_EQ(buffer[1], 0x22);
 }
 
 TEST(Exchange, ShortReplyReturnsItsCount) {
