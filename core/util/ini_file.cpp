@@ -1,17 +1,67 @@
 #include "core/util/ini_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <utility>
+
+#include "core/text/translate.h"
+#include "core/util/atomic_file.h"
+#include "core/util/text_encoding.h"
 
 namespace zaz {
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Reads a regular file of at most `maxBytes`; a device, FIFO or folder is
+// refused without reading, so it can neither block nor grow without end.
+bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& out,
+                     std::string& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (ok && !S_ISREG(info.st_mode)) {
+        reason = S_ISDIR(info.st_mode) ? Tr("ist ein Ordner") : Tr("ist keine gewöhnliche Datei");
+        ::close(fd);
+        return false;
+    }
+    if (ok && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        reason = Tr("größer als %d Bytes", static_cast<std::uint64_t>(maxBytes));
+        ::close(fd);
+        return false;
+    }
+    out.clear();
+    char buffer[65536];
+    while (ok) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        out.append(buffer, static_cast<std::size_t>(got));
+        if (out.size() > maxBytes) {  // grew while we read
+            ::close(fd);
+            reason = Tr("größer als %d Bytes", static_cast<std::uint64_t>(maxBytes));
+            return false;
+        }
+    }
+    if (!ok) reason = std::strerror(errno);
+    ::close(fd);
+    return ok;
+}
 
 std::string_view Trim(std::string_view text) {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -62,39 +112,54 @@ std::optional<std::int64_t> IniFile::parseInteger(std::string_view text) {
     return negative ? -value : value;
 }
 
-bool IniFile::load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open \"" + path + "\": " + std::strerror(errno);
+bool IniFile::load(const std::string& path, std::string& error, std::size_t maxBytes) {
+    std::string contents;
+    std::string reason;
+    if (!ReadRegularFile(path, maxBytes, contents, reason)) {
+        error = Tr("%s kann nicht gelesen werden: %s", path, reason);
         return false;
     }
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read \"" + path + "\"";
-        return false;
+    byteOrderMark_ = contents.starts_with(kByteOrderMark);
+    if (byteOrderMark_) contents.erase(0, kByteOrderMark.size());
+    const bool ascii =
+        std::ranges::all_of(contents, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (byteOrderMark_ || (!ascii && IsValidUtf8(contents))) {
+        encoding_ = Encoding::kUtf8;
+        parse(contents);
+    } else {
+        encoding_ = Encoding::kCp1252;
+        parse(Cp1252ToUtf8(contents));
     }
-    parse(contents.str());
     return true;
 }
 
 void IniFile::parse(std::string_view text) {
     sections_.assign(1, Section{});
-    crlf_ = text.find("\r\n") != std::string_view::npos;
+    eol_ = "\r\n";
+    bool eolSeen = false;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view raw = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        Line line;
+        if (end != std::string_view::npos) {
+            line.eol = "\n";
+            if (!raw.empty() && raw.back() == '\r') {
+                raw.remove_suffix(1);
+                line.eol = "\r\n";
+            }
+            if (!eolSeen) eol_ = line.eol;  // lines added later follow the file's first
+            eolSeen = true;
+        }
+        line.raw = raw;
 
         const std::string_view trimmed = Trim(raw);
         const std::size_t close = trimmed.find(']');
         if (!trimmed.empty() && trimmed.front() == '[' && close != std::string_view::npos) {
             sections_.push_back({std::string(Trim(trimmed.substr(1, close - 1))), {}});
-            sections_.back().lines.push_back({std::string(raw), {}, {}});
+            sections_.back().lines.push_back(std::move(line));
             continue;
         }
-        Line line{std::string(raw), {}, {}};
         const std::size_t equals = trimmed.find('=');
         const bool comment = !trimmed.empty() && (trimmed.front() == ';' || trimmed.front() == '#');
         if (!comment && equals != std::string_view::npos) {
@@ -106,38 +171,23 @@ void IniFile::parse(std::string_view text) {
 }
 
 bool IniFile::save(const std::string& path, std::string& error) const {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "cannot write \"" + path + "\": " + std::strerror(errno);
-            return false;
-        }
-        out << text();
-        out.flush();
-        if (!out) {
-            error = "cannot write \"" + path + "\"";
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code failure;
-    std::filesystem::rename(temporary, path, failure);  // replaces `path` on every platform
-    if (failure) {
-        error = "cannot write \"" + path + "\": " + failure.message();
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    std::string reason;
+    if (ReplaceFileContents(path, bytes(), reason)) return true;
+    error = Tr("nach %s kann nicht geschrieben werden", path) + ": " + reason;
+    return false;
 }
 
 std::string IniFile::text() const {
-    const char* eol = crlf_ ? "\r\n" : "\n";
     std::string out;
     for (const Section& section : sections_) {
-        for (const Line& line : section.lines) out += line.raw + eol;
+        for (const Line& line : section.lines) out += line.raw + line.eol;
     }
     return out;
+}
+
+std::string IniFile::bytes() const {
+    if (encoding_ == Encoding::kCp1252) return Utf8ToCp1252(text());
+    return (byteOrderMark_ ? std::string(kByteOrderMark) : std::string()) + text();
 }
 
 IniFile::Section* IniFile::findSection(std::string_view name) {
@@ -180,24 +230,39 @@ std::int64_t IniFile::getInt(std::string_view section, std::string_view key,
 }
 
 void IniFile::set(std::string_view section, std::string_view key, std::string_view value) {
+    std::string flat(value);
+    std::ranges::replace(flat, '\r', ' ');
+    std::ranges::replace(flat, '\n', ' ');
+    const std::string trimmed(Trim(flat));
     Section* found = findSection(section);
     if (!found) {
-        sections_.push_back({std::string(section), {{"[" + std::string(section) + "]", {}, {}}}});
+        endLastLine();
+        sections_.push_back(
+            {std::string(section), {{"[" + std::string(section) + "]", eol_, {}, {}}}});
         found = &sections_.back();
     }
     auto& lines = found->lines;
     auto line = std::ranges::find_if(
         lines, [&](const Line& l) { return !l.key.empty() && SameName(l.key, key); });
     if (line != lines.end()) {
-        line->value = Trim(value);
+        line->value = trimmed;
         line->raw = line->key + "=" + line->value;
         return;
     }
     // After the section's last non-blank line, so blank separators stay last.
     auto at = lines.end();
     while (at != lines.begin() + 1 && Trim((at - 1)->raw).empty()) --at;
-    const std::string trimmed(Trim(value));
-    lines.insert(at, Line{std::string(key) + "=" + trimmed, std::string(key), trimmed});
+    if ((at - 1)->eol.empty()) (at - 1)->eol = eol_;  // it was the file's last line
+    lines.insert(at, Line{std::string(key) + "=" + trimmed, eol_, std::string(key), trimmed});
+}
+
+// Gives the file's last line a line end, so that a line can follow it.
+void IniFile::endLastLine() {
+    for (auto section = sections_.rbegin(); section != sections_.rend(); ++section) {
+        if (section->lines.empty()) continue;
+        if (section->lines.back().eol.empty()) section->lines.back().eol = eol_;
+        return;
+    }
 }
 
 void IniFile::setInt(std::string_view section, std::string_view key, std::int64_t value) {

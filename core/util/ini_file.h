@@ -2,8 +2,14 @@
 // The program's INI text reader and writer, behaving like the Windows profile
 // functions: section and key names compare case-insensitively, values are
 // trimmed, the first of duplicate sections or keys wins. Lines the program
-// does not touch (comments, foreign keys and sections) are kept as they were,
-// so saving into an existing file changes only the keys that were set.
+// does not touch (comments, foreign keys and sections) are kept byte for byte
+// with their own line ends, so saving into an existing file changes only the
+// keys that were set.
+//
+// The text is held as UTF-8. A loaded file that is well-formed UTF-8 with
+// other than ASCII characters (or starts with a UTF-8 byte-order mark) is
+// written back as UTF-8; any other file, and a new one, in code page 1252.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,14 +20,26 @@ namespace zaz {
 
 class IniFile {
 public:
-    // Reads a file; a missing or unreadable file gives false and a message.
-    bool load(const std::string& path, std::string& error);
-    // Replaces the contents with `text` (LF or CRLF line ends).
+    enum class Encoding { kUtf8, kCp1252 };
+
+    // Reads a regular file of at most `maxBytes` bytes; anything else gives
+    // false and a translated message naming the file and why.
+    bool load(const std::string& path, std::string& error,
+              std::size_t maxBytes = std::size_t{16} << 20);
+    // Replaces the contents with UTF-8 `text` (any mix of LF and CR LF).
     void parse(std::string_view text);
-    // Writes text() to a temporary file beside `path`, then renames it over
-    // `path`, so a failed write never leaves a half-written file.
+    // Writes bytes() to a new file beside the target and renames it over the
+    // target only when it is complete and on disk, so a failure leaves the old
+    // file as it was. A symbolic link is followed to the file it names; an
+    // existing file keeps its permissions. `error` says which file and why.
     bool save(const std::string& path, std::string& error) const;
+    // The text as UTF-8, and as the bytes a save writes.
     std::string text() const;
+    std::string bytes() const;
+
+    Encoding encoding() const { return encoding_; }
+    // The line end of lines that set() adds: CR LF unless the text had one.
+    void useCrLf(bool crlf) { eol_ = crlf ? "\r\n" : "\n"; }
 
     bool hasSection(std::string_view section) const;
     bool has(std::string_view section, std::string_view key) const;
@@ -31,7 +49,8 @@ public:
     std::int64_t getInt(std::string_view section, std::string_view key,
                         std::int64_t fallback) const;
     // Replaces the key's value in place, or appends the key to its section
-    // (appending the section when it is new).
+    // (appending the section when it is new). Line breaks in `value` become
+    // blanks, since they would end the line and start another key.
     void set(std::string_view section, std::string_view key, std::string_view value);
     void setInt(std::string_view section, std::string_view key, std::int64_t value);
 
@@ -45,6 +64,7 @@ public:
 private:
     struct Line {
         std::string raw;    // the line as written, without its line end
+        std::string eol;    // "\n", "\r\n", or empty for a last line without one
         std::string key;    // empty for comments, blank and unparsable lines
         std::string value;  // trimmed
     };
@@ -56,9 +76,12 @@ private:
     Section* findSection(std::string_view name);
     const Section* findSection(std::string_view name) const;
     static const Line* findKey(const Section& section, std::string_view key);
+    void endLastLine();
 
     std::vector<Section> sections_{Section{}};
-    bool crlf_ = false;
+    std::string eol_ = "\r\n";
+    Encoding encoding_ = Encoding::kCp1252;
+    bool byteOrderMark_ = false;
 };
 
 }  // namespace zaz

@@ -1,0 +1,92 @@
+#include "core/settings/settings_file.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "core/text/translate.h"
+#include "core/util/ini_file.h"
+#include "core/util/text_encoding.h"
+
+namespace zaz {
+namespace {
+
+constexpr std::string_view kSection = "settings";
+constexpr std::string_view kVersionKey = "Version";
+constexpr std::string_view kLegendKey = "Legend";
+constexpr std::int64_t kFileVersion = 540;
+// The comment is read back through a buffer of 2048 characters.
+constexpr std::size_t kLegendMaxChars = 2047;
+
+// The record's keys in the order they are written; "DynTime" stands for
+// bytes 1 (high) and 2 (low).
+constexpr std::array<SettingsRecord::Index, 15> kKeyOrder = {
+    SettingsRecord::kOutput,      SettingsRecord::kOn,         SettingsRecord::kOff,
+    SettingsRecord::kDynTimeHigh, SettingsRecord::kLed1Logic,  SettingsRecord::kLed2Logic,
+    SettingsRecord::kLed3Logic,   SettingsRecord::kVibration,  SettingsRecord::kLed1Bright,
+    SettingsRecord::kLed2Bright,  SettingsRecord::kLed3Bright, SettingsRecord::kFlashTime,
+    SettingsRecord::kLg1,         SettingsRecord::kLg2,        SettingsRecord::kReaction};
+
+// A missing key or a text that is no integer reads as 0.
+std::int64_t ReadInteger(const IniFile& ini, std::string_view key) {
+    return ini.getInt(kSection, key, 0);
+}
+
+SettingsFileData ReadData(const IniFile& ini) {
+    SettingsFileData data;
+    for (SettingsRecord::Index index : kKeyOrder) {
+        const std::int64_t value = ReadInteger(ini, SettingsRecord::kFieldNames[index]);
+        if (index == SettingsRecord::kDynTimeHigh) {
+            data.record.setDynTime(static_cast<std::uint16_t>(value & 0xFFFF));
+        } else {
+            data.record[index] = static_cast<std::uint8_t>(value & 0xFF);
+        }
+    }
+    data.legend = std::string(Utf8Prefix(ini.get(kSection, kLegendKey), kLegendMaxChars));
+    return data;
+}
+
+void WriteData(IniFile& ini, const SettingsFileData& data) {
+    ini.setInt(kSection, kVersionKey, kFileVersion);
+    for (SettingsRecord::Index index : kKeyOrder) {
+        const std::int64_t value =
+            index == SettingsRecord::kDynTimeHigh ? data.record.dynTime() : data.record[index];
+        ini.setInt(kSection, SettingsRecord::kFieldNames[index], value);
+    }
+    ini.set(kSection, kLegendKey, data.legend);
+}
+
+}  // namespace
+
+bool LoadSettingsFile(const std::string& path, SettingsFileData& out, std::string& error) {
+    IniFile ini;
+    if (!ini.load(path, error)) return false;
+    out = ReadData(ini);
+    return true;
+}
+
+bool SaveSettingsFile(const std::string& path, const SettingsFileData& data, std::string& error) {
+    IniFile ini;  // a new file: code page 1252, CR LF
+    std::string ignored;
+    if (!ini.load(path, ignored)) {
+        // Only a file that is not there starts empty; one that exists but
+        // cannot be read must not be replaced by a file without its keys.
+        if (::access(path.c_str(), F_OK) == 0) {
+            error = Tr("nach %s kann nicht geschrieben werden", path) + ": " + ignored;
+            return false;
+        }
+    }
+    WriteData(ini, data);
+    return ini.save(path, error);
+}
+
+std::string SettingsFileText(const SettingsFileData& data) {
+    IniFile ini;
+    ini.useCrLf(false);
+    WriteData(ini, data);
+    return ini.text();
+}
+
+}  // namespace zaz
