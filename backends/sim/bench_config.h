@@ -22,6 +22,7 @@ struct DeviceFaults {
     bool silent = false;                 // ignores every frame: no answer at all
     int badCheckReplies = 0;             // the next N replies carry a wrong check
     std::array<bool, 256> stuckCells{};  // cells that ignore writes
+    std::array<bool, 3> measureFails{};  // calibration measurement at speed 0, 1, 2 unanswered
 };
 
 // Status block bytes 26..35; all zero on a sensitivity device.
@@ -44,6 +45,9 @@ struct DeviceConfig {
     bool sensitivity = false;   // sensitivity device: no measurement values
     DeviceMeasurements measurements;
     std::uint8_t status = 0;  // status byte of the status block
+    // Every this many read-alls the button is pressed or released, and the
+    // output, LEDs and level follow; 0: nobody touches the button.
+    int touchEveryReads = 0;
     std::uint8_t firmwareVersion = 42;
     std::uint16_t deviceId = 0x1235;
     std::uint8_t requiredVersion = 54;

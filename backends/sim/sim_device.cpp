@@ -36,7 +36,8 @@ SimDevice::SimDevice(const DeviceConfig& config)
       deviceId_(config.deviceId),
       requiredVersion_(config.requiredVersion),
       replyDelayUs_(config.replyDelayUs),
-      faults_(config.faults) {}
+      faults_(config.faults),
+      touchEveryReads_(config.touchEveryReads) {}
 
 void SimDevice::setLines(bool supply, bool modeLine) {
     if (!supply) {
@@ -99,6 +100,7 @@ std::vector<std::uint8_t> SimDevice::identityReply() const {
 std::vector<std::uint8_t> SimDevice::statusBlock() {
     namespace sb = status_block;
     ++counter_;  // counts the read-alls
+    advanceTouch();
     std::vector<std::uint8_t> block(sb::kLength, 0);
     std::copy_n(cells_.begin(), 16, block.begin() + sb::kSettings);
     PutWord(block, sb::kReference0, references_[0]);
@@ -107,7 +109,7 @@ std::vector<std::uint8_t> SimDevice::statusBlock() {
     PutWord(block, sb::kCounter, static_cast<std::uint16_t>(counter_ >> 16));
     PutWord(block, sb::kCounter + 2, static_cast<std::uint16_t>(counter_ & 0xFFFF));
     PutWord(block, sb::kT, measurements_.t);
-    PutWord(block, sb::kTK, measurements_.tk);
+    PutWord(block, sb::kTK, liveLevel());
     PutWord(block, sb::kTemp, measurements_.temp);
     PutWord(block, sb::kTon, measurements_.ton);
     PutWord(block, sb::kToff, measurements_.toff);
@@ -123,7 +125,7 @@ std::vector<std::uint8_t> SimDevice::statusBlock() {
 // so it is the one that counts the calibration.
 std::vector<std::uint8_t> SimDevice::measure() {
     const std::uint8_t speed = cells_[cells::kReaction];
-    if (speed > 2) return {};  // no reference for that speed: no measurement
+    if (speed > 2 || faults_.measureFails[speed]) return {};  // no reference: no measurement
     const std::uint16_t value = calibrationValues_[speed];
     references_[speed] = value;
     if (speed == 0) {
@@ -141,9 +143,28 @@ void SimDevice::writeCell(std::uint8_t address, std::uint8_t value) {
     if (!faults_.stuckCells[address]) cells_[address] = value;
 }
 
-// The status byte as configured; live inputs, LEDs and output will change
-// it here once the button's behaviour is modelled.
-std::uint8_t SimDevice::statusByte() const { return status_; }
+// A touch presses the button and switches the output on: the red LED
+// lights instead of the green one (the default LED settings).
+std::uint8_t SimDevice::statusByte() const {
+    namespace sb = status_block;
+    if (!touched_) return status_;
+    return static_cast<std::uint8_t>((status_ & ~sb::kLedGreen) | sb::kButton | sb::kOutput |
+                                     sb::kLedRed);
+}
+
+void SimDevice::advanceTouch() {
+    if (touchEveryReads_ <= 0 || ++readsSinceTouch_ < touchEveryReads_) return;
+    readsSinceTouch_ = 0;
+    touched_ = !touched_;
+}
+
+// A touching finger pulls the level below the switch-on level, by as much
+// as the switch-off level lies above it.
+std::uint16_t SimDevice::liveLevel() const {
+    if (!touched_ || measurements_.ton == 0) return measurements_.tk;
+    const int gap = std::max(1, measurements_.toff - measurements_.ton);
+    return static_cast<std::uint16_t>(std::max(0, measurements_.ton - gap));
+}
 
 // A corrupted reply differs in its last byte: a command reply's check byte
 // no longer matches, a cell read's two bytes no longer agree.

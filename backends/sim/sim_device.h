@@ -41,6 +41,10 @@ public:
     void setSilent(bool silent) { faults_.silent = silent; }
     void corruptNextReplies(int count) { faults_.badCheckReplies = count; }
     void setCellStuck(int address, bool stuck) { faults_.stuckCells[address & 0xFF] = stuck; }
+    void setMeasureFails(int speed, bool fails) { faults_.measureFails.at(speed) = fails; }
+    // The live button (see DeviceConfig::touchEveryReads).
+    void setTouchEveryReads(int reads) { touchEveryReads_ = reads; }
+    bool touched() const { return touched_; }
 
 private:
     std::vector<std::uint8_t> handleFrame();
@@ -50,6 +54,8 @@ private:
     std::vector<std::uint8_t> measure();
     void writeCell(std::uint8_t address, std::uint8_t value);
     std::uint8_t statusByte() const;
+    void advanceTouch();
+    std::uint16_t liveLevel() const;
     std::vector<std::uint8_t> applyReplyFaults(std::vector<std::uint8_t> reply);
 
     std::array<std::uint8_t, 256> cells_;
@@ -63,6 +69,9 @@ private:
     std::uint8_t requiredVersion_;
     std::int64_t replyDelayUs_;
     DeviceFaults faults_;
+    int touchEveryReads_ = 0;
+    int readsSinceTouch_ = 0;
+    bool touched_ = false;
 
     Mode mode_ = Mode::Off;
     int powerUps_ = 0;

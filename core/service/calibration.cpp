@@ -1,0 +1,148 @@
+#include "core/service/calibration.h"
+
+#include <ctime>
+
+#include "core/link/frames.h"
+#include "core/service/eeprom_cells.h"
+#include "core/settings/device_cells.h"
+#include "core/text/cp1252.h"
+#include "core/text/translate.h"
+
+namespace zaz {
+namespace {
+
+// Pauses that give the device time to settle on a new reaction speed, to
+// finish a measurement, and to store a cell.
+constexpr std::int64_t kAfterPreparationMs = 300;
+constexpr std::int64_t kSettleSlowMs = 350;
+constexpr std::int64_t kSettleMs = 250;
+constexpr std::int64_t kStepMs = 250;
+
+// A stored day is 1..31; anything from 32 up (an erased cell reads 255)
+// means the device was never calibrated.
+constexpr std::uint8_t kFirstUnusedDay = 32;
+
+struct Speed {
+    std::uint8_t reaction;
+    std::int64_t settleMs;
+    const char* announce;  // translated
+    const char* done;      // formatted directly
+};
+
+// Slow first, fast last: the fast measurement is the one that must succeed.
+constexpr Speed kSpeeds[] = {
+    {2, kSettleSlowMs, N_("Referenz für Reaktion [langsam]..."),
+     "Abgleich Reaktion [langsam] OK: [ %d ]"},
+    {1, kSettleMs, N_("Referenz für Reaktion [normal]..."),
+     "Abgleich Reaktion [normal] OK: [ %d ]"},
+    {0, kSettleMs, N_("Referenz für Reaktion [schnell]..."),
+     "Abgleich Reaktion [schnell] OK: [ %d ]"},
+};
+
+std::optional<std::uint16_t> Measure(LinkContext& link, FtHandle handle, ReplyBuffer& buffer) {
+    const int received = Exchange(link, handle, CommandFrame(frame::kCmdMeasure), buffer.data(),
+                                  frame::kMeasureReplyLength);
+    if (!ReplyValid(buffer.data(), received, frame::kMeasureReplyLength)) return std::nullopt;
+    return static_cast<std::uint16_t>(buffer[0] * 256 + buffer[1]);
+}
+
+void SetReaction(LinkContext& link, FtHandle handle, std::uint8_t reaction) {
+    WriteCell(link, handle, cells::kReaction, reaction);
+}
+
+// Date and tester mark of a first calibration, each cell given time to store.
+void WriteHistory(LinkContext& link, FtHandle handle, Log& log, const CalendarDate& date,
+                  const TesterMark& mark) {
+    WriteCell(link, handle, cells::kFirstCalDay, static_cast<std::uint8_t>(date.day));
+    link.clock.sleepMs(kStepMs);
+    WriteCell(link, handle, cells::kFirstCalMonth, static_cast<std::uint8_t>(date.month));
+    link.clock.sleepMs(kStepMs);
+    WriteCell(link, handle, cells::kFirstCalYear, YearByte(date.year));
+    log.addLine(Tr("Datum geschrieben..."));
+    link.clock.sleepMs(kStepMs);
+    for (int i = 0; i < 3; ++i) {
+        WriteCell(link, handle, static_cast<std::uint8_t>(cells::kTesterMark + i), mark[i]);
+        if (i < 2) link.clock.sleepMs(kStepMs);
+    }
+    log.addLine(Tr("Prüferkennung geschrieben..."));
+    link.clock.sleepMs(kStepMs);
+}
+
+}  // namespace
+
+CalendarDate LocalToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+std::uint8_t YearByte(int year) { return static_cast<std::uint8_t>((year & 0xFF) + 48); }
+
+std::uint8_t TesterMarkByte(std::string_view utf8Field) { return FirstCharToCp1252(utf8Field); }
+
+CalibrationResult Calibrate(LinkContext& link, ReplyBuffer& buffer, Log& log,
+                            const CalibrationHooks& hooks, const TesterMark& mark) {
+    CalibrationResult result;
+    const std::optional<int> shown = hooks.readSettings();
+    // Kept as the device stores it: one unsigned byte.
+    const std::uint8_t previous = static_cast<std::uint8_t>(shown.value_or(0));
+    link.clock.sleepMs(kAfterPreparationMs);
+    if (!shown) return result;
+
+    const FtHandle handle = hooks.ensureLink();
+    if (handle == 0) {
+        result.end = CalibrationEnd::NoLink;
+        return result;
+    }
+    log.clear();
+
+    for (const Speed& speed : kSpeeds) {
+        SetReaction(link, handle, speed.reaction);
+        log.addLine(Tr(speed.announce));
+        link.clock.sleepMs(speed.settleMs);
+        const std::optional<std::uint16_t> value = Measure(link, handle, buffer);
+        result.references[speed.reaction] = value;
+        if (value) {
+            log.addLine(Format(speed.done, *value));
+            link.clock.sleepMs(kStepMs);
+        } else if (speed.reaction == 0) {
+            result.end = CalibrationEnd::FastFailed;
+            return result;
+        }
+    }
+
+    SetReaction(link, handle, previous);
+    log.addLine(Tr("bisherige Reaktion wieder herstellen..."));
+    link.clock.sleepMs(kStepMs);
+
+    const std::optional<int> restored = hooks.readSettings();
+    if (!restored) {
+        result.end = CalibrationEnd::VerifyReadFailed;
+        return result;
+    }
+    if (*restored != static_cast<int>(previous)) {
+        log.addLine(Tr("Fehler beim Wiederherstellen der Reaktionsgeschwindigkeit!"));
+        result.end = CalibrationEnd::RestoreFailed;
+        return result;
+    }
+    log.addLine(Tr("OK"));
+    link.clock.sleepMs(kStepMs);
+
+    const std::optional<std::uint8_t> day =
+        ReadCell(link, handle, buffer, cells::kFirstCalDay, kCellReadPauseMs);
+    if (!day) {
+        result.end = CalibrationEnd::HistoryUnread;
+        return result;
+    }
+    if (*day < kFirstUnusedDay) {
+        result.end = CalibrationEnd::DateKept;
+        return result;
+    }
+    result.date = hooks.today();
+    WriteHistory(link, handle, log, result.date, mark);
+    result.end = CalibrationEnd::DateWritten;
+    return result;
+}
+
+}  // namespace zaz

@@ -1,0 +1,44 @@
+#pragma once
+// Single device memory cells: a cell read (answered v, v), a cell write, and
+// the listing of a range of cells that the EEPROM window and the command line
+// share.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/link/frames.h"
+#include "core/link/link.h"
+#include "core/log.h"
+#include "core/program_values.h"
+
+namespace zaz {
+
+// Pause between a cell read's echo and its reply: the service operations
+// wait 250 ms, the EEPROM listing 400 ms.
+inline constexpr std::int64_t kCellReadPauseMs = 250;
+inline constexpr std::int64_t kEepromReadPauseMs = 400;
+
+// Sends the cell read, waits `pauseMs`, reads the two reply bytes into
+// `buffer`. The value when both came and agree, else nothing.
+std::optional<std::uint8_t> ReadCell(LinkContext& link, FtHandle handle, ReplyBuffer& buffer,
+                                     std::uint8_t cell, std::int64_t pauseMs);
+
+// Writes one cell; never confirmed by the device. Cells 254 and 255 cannot
+// be written (their address bytes mean cell read and command): false and
+// nothing sent.
+bool WriteCell(LinkContext& link, FtHandle handle, std::uint8_t cell, std::uint8_t value);
+
+struct CellReading {
+    int address = 0;
+    std::uint8_t value = 0;
+};
+
+// Clears the log, then reads the cells from `first` up to and including
+// `last()` (asked again before every address), one "Adr:%d -> 0x%02X (%d)"
+// line per cell that answered. An end below the start reads nothing.
+// Returns the cells that answered.
+std::vector<CellReading> ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer,
+                                   Log& log, int first, const std::function<int()>& last);
+
+}  // namespace zaz

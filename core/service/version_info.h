@@ -1,0 +1,52 @@
+#pragma once
+// The version check (version query, identity and compatibility lines) and
+// the device information (calibration history cells and counters).
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/link/frames.h"
+#include "core/link/link.h"
+#include "core/log.h"
+#include "core/program_values.h"
+
+namespace zaz {
+
+enum class VersionOutcome {
+    Compatible,    // valid reply requiring this manager version
+    Incompatible,  // valid reply requiring another one
+    BadCheck,      // 5 bytes with a wrong check byte
+    NoReply,       // fewer than 5 bytes
+};
+
+struct VersionResult {
+    VersionOutcome outcome = VersionOutcome::NoReply;
+    IdentityBlock identity;  // valid for Compatible and Incompatible
+};
+
+// Sends the version query and reports. A valid reply clears the log and
+// writes the firmware line, the ID line and the compatibility line; a failed
+// one adds the hyphen line and its error line to what the log shows. The
+// caller shows the identity or resets the labels, and beeps on BadCheck.
+VersionResult CheckVersion(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log);
+
+// The calibration history as the information read-out understood it. A day,
+// month or year whose read failed counts as never calibrated (255); a tester
+// character whose read failed is '?'.
+struct DeviceInfo {
+    std::uint8_t day = 255;
+    std::uint8_t month = 255;
+    std::uint8_t year = 255;
+    bool calibrated = false;
+    std::array<std::uint8_t, 3> tester{};  // read only when calibrated
+    std::optional<std::uint8_t> calibrations;
+    std::optional<std::uint8_t> updates;
+};
+
+// Clears the log, reads the history cells (250 ms per cell) and writes
+// "Nicht kalibriert!" or the date and tester lines, then the count lines of
+// the counters that answered.
+DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log);
+
+}  // namespace zaz
