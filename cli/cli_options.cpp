@@ -36,6 +36,8 @@ bool ParseFlag(std::string_view arg, CliOptions& options) {
         options.realtime = true;
     else if (arg == "--yes")
         options.yes = true;
+    else if (arg == "--stay")
+        options.stay = true;
     else
         return false;
     return true;

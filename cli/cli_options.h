@@ -14,6 +14,7 @@ struct CliOptions {
     BackendOptions backend;
     bool realtime = false;  // the simulated bench runs in real time
     bool yes = false;       // answer confirmation questions with Yes
+    bool stay = false;      // leave the device in service mode at the end
     bool help = false;
     bool version = false;
     std::optional<std::uint32_t> port;  // none: the first adapter found

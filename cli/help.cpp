@@ -23,6 +23,7 @@ constexpr HelpRow kOptionRows[] = {
     {"--trace FILE", N_("jeden Aufruf der Adapterbibliothek in die Datei FILE schreiben")},
     {"--lang LANG", N_("Sprache der Texte: de (Vorgabe) oder en")},
     {"--yes", N_("Sicherheitsfragen mit Ja beantworten")},
+    {"--stay", N_("das Gerät am Ende im Servicemodus lassen (kein Trennen)")},
     {"--help", N_("diese Hilfe")},
     {"--version", N_("die Version")},
 };

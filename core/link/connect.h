@@ -22,22 +22,34 @@ struct PinStep {
 // line high while the supply comes back, held 250 ms for the device to
 // sample it, then released.
 inline constexpr PinStep kServicePowerUp[] = {
-    {cbus::kModeLow, 0}, {cbus::kSupplyOff, 500}, {cbus::kModeHigh, 0},
+    {cbus::kModeLow, 0},    {cbus::kSupplyOff, 500}, {cbus::kModeHigh, 0},
     {cbus::kSupplyOn, 250}, {cbus::kModeLow, 0},
 };
 // The same power cycle with the mode line low throughout.
 inline constexpr PinStep kOperatingPowerUp[] = {
-    {cbus::kModeLow, 0}, {cbus::kSupplyOff, 500}, {cbus::kSupplyOn, 0},
+    {cbus::kModeLow, 0},
+    {cbus::kSupplyOff, 500},
+    {cbus::kSupplyOn, 0},
 };
 // The device needs this long after the queues were emptied before it listens.
 inline constexpr std::int64_t kIdentifyDelayMs = 50;
 
-// Drives the steps in order. Pin results are not examined: the identify
-// exchange that follows tells whether the device woke up.
-void RunPinSequence(LinkContext& link, FtHandle handle, std::span<const PinStep> steps);
+enum class PinResult {
+    Ok,
+    Failed,       // a pin change failed while the adapter still answers
+    AdapterGone,  // a pin change failed and the adapter answers nothing more
+};
 
-// The service power-up followed by emptying both adapter queues.
-void PowerUpForService(LinkContext& link, FtHandle handle);
+// Drives the steps in order and stops at the first pin change that fails:
+// the device would otherwise be left half restarted without anyone knowing.
+PinResult RunPinSequence(LinkContext& link, FtHandle handle, std::span<const PinStep> steps);
+
+// The service power-up followed by emptying both adapter queues. On a
+// failed pin change the queues are left alone and the result says why.
+PinResult PowerUpForService(LinkContext& link, FtHandle handle);
+
+// Writes the message for a failed pin sequence ("Ok" writes nothing).
+void ReportPinFailure(Log& log, PinResult result);
 
 enum class IdentifyResult {
     Connected,
@@ -55,7 +67,8 @@ struct IdentifyOutcome {
 // four data bytes are dumped.
 IdentifyOutcome IdentifyDevice(LinkContext& link, FtHandle handle, Log& log, bool dataOutput);
 
-// Restarts the device in its operating mode and reports it in the log.
-void PowerUpForOperation(LinkContext& link, FtHandle handle, Log& log);
+// Restarts the device in its operating mode and reports it in the log; a
+// failed pin change is reported as such, never as a disconnect.
+PinResult PowerUpForOperation(LinkContext& link, FtHandle handle, Log& log);
 
 }  // namespace zaz

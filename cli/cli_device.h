@@ -1,0 +1,28 @@
+#pragma once
+// The device side of a command: connecting as the window does (service
+// power-up, identify, quiet settings read), the disconnect at the end, and
+// the confirmation before a command changes the device.
+#include <string>
+
+#include "cli/cli_session.h"
+#include "core/settings/settings_exchange.h"
+
+namespace zaz::cli {
+
+// Opens the link, restarts the device in service mode, identifies it and
+// reads its settings quietly. kExitOk when connected and read; otherwise the
+// exit status after writing why (a failed pin change, no or a wrong answer).
+// The status block read stays in `read` when given.
+int ConnectCliDevice(CliSession& session, ReadResult* read = nullptr);
+
+// The end of a command that connected: unless --stay, the device restarts in
+// its operating mode. Returns `status`, or the disconnect's failure when
+// `status` was kExitOk.
+int FinishCliDevice(CliSession& session, int status);
+
+// kExitOk when --yes was given or the user answered yes on a terminal;
+// kExitUsage with a message when neither --yes nor a terminal can answer;
+// kExitDevice when the answer was no.
+int ConfirmCli(CliSession& session, const std::string& question);
+
+}  // namespace zaz::cli
