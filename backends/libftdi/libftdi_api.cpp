@@ -3,8 +3,11 @@
 #include <ftdi.h>
 #include <libusb.h>
 
+#include <utility>
+
 #include "backends/libftdi/device_type.h"
 #include "backends/libftdi/read_to_deadline.h"
+#include "backends/libftdi/serial_port_use.h"
 
 namespace zaz {
 
@@ -17,6 +20,9 @@ constexpr unsigned char kLatencyTimerMs = 2;
 constexpr std::uint32_t kDefaultReadTimeoutMs = 1500;
 constexpr int kStringSize = 128;
 constexpr std::uint16_t kFlowXonXoff = 0x0400;
+// Line status bit (high byte of the polled modem status): nothing left in
+// the chip's transmit buffer or shift register.
+constexpr unsigned short kTransmitterEmpty = 0x4000;
 
 // Serial number and description of a listed adapter, when it answers.
 void ReadStrings(ftdi_context* ctx, libusb_device* dev, std::string& serial,
@@ -41,12 +47,12 @@ struct LibFtdiApi::Port {
     Port& operator=(const Port&) = delete;
     ~Port() { shutDown(); }
 
-    // Releases the CBUS pins to their normal function and hands the adapter
-    // back to the kernel's serial driver (the detach mode set at open
-    // reattaches it when the interface is released).
+    // Hands the adapter back to the kernel's serial driver (the detach mode
+    // set at open reattaches it when the interface is released). The bit
+    // mode stays: the CBUS pins keep supplying the device as last driven,
+    // so closing the link neither cuts its power nor restarts it.
     int shutDown() {
         if (!ctx) return 0;
-        ftdi_set_bitmode(ctx, 0, BITMODE_RESET);
         const int rc = ftdi_usb_close(ctx);
         ftdi_free(ctx);
         ctx = nullptr;
@@ -54,7 +60,7 @@ struct LibFtdiApi::Port {
     }
 };
 
-LibFtdiApi::LibFtdiApi(Clock& clock) : clock_(clock) {}
+LibFtdiApi::LibFtdiApi(Clock& clock, HostPaths paths) : clock_(clock), paths_(std::move(paths)) {}
 
 LibFtdiApi::~LibFtdiApi() = default;
 
@@ -107,11 +113,16 @@ FtStatus LibFtdiApi::getDeviceInfoDetail(std::uint32_t index, FtDeviceDetail& de
 FtStatus LibFtdiApi::open(std::uint32_t index, FtHandle& handle) {
     handle = 0;
     if (index >= adapters_.size()) return FtDeviceNotFound;
+    const ListedAdapter& a = adapters_[index];
+    // Detaching the kernel driver would hang up the program that has the
+    // adapter's serial port open: such an adapter counts as in use.
+    if (SerialPortOpenElsewhere(paths_, SerialPortsOf(paths_, a.bus, a.address))) {
+        return FtDeviceNotOpened;
+    }
     ftdi_context* ctx = ftdi_new();
     if (!ctx) return FtInsufficientResources;
     auto port = std::make_unique<Port>(ctx);
     ctx->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
-    const ListedAdapter& a = adapters_[index];
     if (ftdi_usb_open_bus_addr(ctx, a.bus, a.address) < 0) {
         ftdi_free(ctx);
         port->ctx = nullptr;
@@ -219,8 +230,13 @@ FtStatus LibFtdiApi::getStatus(FtHandle handle, std::uint32_t& rxQueue, std::uin
     rxQueue = txQueue = events = 0;
     Port* port = find(handle);
     if (!port) return FtInvalidHandle;
-    // libftdi writes synchronously: once ftdi_write_data returned, nothing
-    // waits on the host side. Received bytes are what libftdi holds unread.
+    // libftdi writes synchronously, so nothing waits on the host side; the
+    // chip still holds what it has not sent on the line yet, which its
+    // transmitter-empty bit tells (the count itself is not reported: 1
+    // stands for "not empty"). Received bytes are what libftdi holds unread.
+    unsigned short modemStatus = 0;
+    if (ftdi_poll_modem_status(port->ctx, &modemStatus) < 0) return FtIoError;
+    txQueue = (modemStatus & kTransmitterEmpty) ? 0 : 1;
     rxQueue = port->ctx->readbuffer_remaining;
     return FtOk;
 }

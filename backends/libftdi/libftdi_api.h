@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/libftdi/serial_port_use.h"
 #include "core/clock.h"
 #include "core/link/ftdi_api.h"
 
@@ -15,7 +16,9 @@ namespace zaz {
 
 class LibFtdiApi final : public FtdiApi {
 public:
-    explicit LibFtdiApi(Clock& clock);
+    // `paths` locates sysfs and procfs, where an adapter's serial port is
+    // found open in another program.
+    explicit LibFtdiApi(Clock& clock, HostPaths paths = {});
     ~LibFtdiApi() override;
     LibFtdiApi(const LibFtdiApi&) = delete;
     LibFtdiApi& operator=(const LibFtdiApi&) = delete;
@@ -56,6 +59,7 @@ private:
     Port* find(FtHandle handle);
 
     Clock& clock_;
+    HostPaths paths_;
     std::vector<ListedAdapter> adapters_;
     std::map<FtHandle, std::unique_ptr<Port>> ports_;
     FtHandle nextHandle_ = 1;

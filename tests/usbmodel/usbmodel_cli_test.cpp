@@ -1,0 +1,203 @@
+// zazodur-cli on real adapters (the libftdi backend, through the real
+// libftdi) with the adapter model as libusb, against zazodur-cli --simulate
+// on the same bench: the wire traces must agree line for line, timestamps
+// aside. The model runs in real time, so each run takes as long as on a
+// bench.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::string> trace;  // lines without their timestamps
+    std::vector<long> traceMs;       // the timestamps
+};
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ModelCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) /
+              ("usbmodel-cli-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ASSERT_TRUE(fs::exists(fs::path(ZAZODUR_USBMODEL_DIR) / "libusb-1.0.so.0"));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path writeBench(const std::string& text) {
+        const fs::path file = dir / "bench.ini";
+        std::ofstream(file) << text;
+        return file;
+    }
+
+    // The program with the model in front of libusb (always set here, so a
+    // run never reaches a real adapter), or on the simulated bench.
+    CliRun runModel(const fs::path& bench, const std::string& command,
+                    const std::vector<std::string>& modelEnv = {}) {
+        std::vector<std::string> env = {std::string("LD_LIBRARY_PATH=") + ZAZODUR_USBMODEL_DIR,
+                                        "ZAZODUR_USBMODEL_BENCH=" + bench.string()};
+        env.insert(env.end(), modelEnv.begin(), modelEnv.end());
+        return run({command}, env, "model");
+    }
+    CliRun runSimulated(const fs::path& bench, const std::string& command) {
+        return run({"--simulate=" + bench.string(), command}, {}, "sim");
+    }
+
+    CliRun run(std::vector<std::string> args, const std::vector<std::string>& extraEnv,
+               const std::string& name) {
+        const fs::path trace = dir / (name + ".trace");
+        const fs::path out = dir / (name + ".out");
+        const fs::path err = dir / (name + ".err");
+        args.insert(args.begin(), {ZAZODUR_CLI_PATH, "--lang=de", "--trace=" + trace.string()});
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("LD_LIBRARY_PATH=", 0) == 0 || entry.rfind("ZAZODUR_USBMODEL_", 0) == 0)
+                continue;
+            env.push_back(entry);
+        }
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        std::vector<char*> argv, envp;
+        for (std::string& a : args) argv.push_back(a.data());
+        for (std::string& e : env) envp.push_back(e.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t pid = 0;
+        CliRun result;
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) return result;
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        result.out = ReadFile(out);
+        result.err = ReadFile(err);
+        std::istringstream lines(ReadFile(trace));
+        for (std::string line; std::getline(lines, line);) {
+            const auto space = line.find(' ');
+            result.traceMs.push_back(std::atol(line.substr(0, space).c_str()));
+            result.trace.push_back(space == std::string::npos ? "" : line.substr(space + 1));
+        }
+        return result;
+    }
+
+    fs::path dir;
+};
+
+// Trace lines side by side, for the report of a difference.
+std::string SideBySide(const CliRun& a, const CliRun& b) {
+    std::string text;
+    for (std::size_t i = 0; i < std::max(a.trace.size(), b.trace.size()); ++i) {
+        const std::string left = i < a.trace.size() ? a.trace[i] : "";
+        text += left + std::string(left.size() < 40 ? 40 - left.size() : 1, ' ') + "| " +
+                (i < b.trace.size() ? b.trace[i] : "") + '\n';
+    }
+    return text;
+}
+
+TEST_F(ModelCli, ListFindsTheAdaptersTheSimulatedBenchFinds) {
+    // A 232R, one whose EEPROM cannot be read, an FT-X, and one that another
+    // program holds.
+    const fs::path bench = writeBench(
+        "[adapter1]\nport_id = 4000000001\n"
+        "[adapter2]\nport_id = 4000000002\neeprom_fails = yes\n"
+        "[adapter3]\ntype = 9\nport_id = 4000000003\n"
+        "[adapter4]\nport_id = 4000000004\nbusy = yes\n");
+
+    const CliRun sim = runSimulated(bench, "list");
+    const CliRun real = runModel(bench, "list");
+
+    EXPECT_EQ(real.status, 0);
+    EXPECT_EQ(real.out, sim.out);
+    EXPECT_NE(real.out.find("4000000001"), std::string::npos) << real.out;
+    EXPECT_NE(real.out.find("4000000003"), std::string::npos) << real.out;
+    EXPECT_EQ(real.out.find("4000000002"), std::string::npos) << real.out;
+    EXPECT_EQ(real.out.find("4000000004"), std::string::npos) << real.out;
+    EXPECT_EQ(real.trace, sim.trace) << SideBySide(sim, real);
+}
+
+TEST_F(ModelCli, ConnectOnTheWireMatchesTheSimulatedBench) {
+    for (const char* type : {"5", "9"}) {
+        SCOPED_TRACE(std::string("type ") + type);
+        const fs::path bench =
+            writeBench(std::string("[adapter1]\ntype = ") + type + "\n[device1]\n");
+
+        const CliRun sim = runSimulated(bench, "connect");
+        const CliRun real = runModel(bench, "connect");
+
+        EXPECT_EQ(real.status, 0) << real.err;
+        EXPECT_EQ(real.out, sim.out);
+        EXPECT_EQ(real.trace, sim.trace) << SideBySide(sim, real);
+    }
+}
+
+TEST_F(ModelCli, SilentDeviceFailsWhenTheReadTimeOutEnds) {
+    const fs::path bench = writeBench("[adapter1]\n[device1]\nsilent = yes\n");
+
+    const CliRun sim = runSimulated(bench, "connect");
+    const CliRun real = runModel(bench, "connect");
+
+    EXPECT_EQ(real.status, 1);
+    EXPECT_NE(real.err.find("NICHT verbunden(1) !"), std::string::npos) << real.err;
+    EXPECT_EQ(real.trace, sim.trace) << SideBySide(sim, real);
+    // The identify reply's read gives up after its 1500 ms, not later.
+    bool seen = false;
+    for (std::size_t i = 1; i < real.trace.size(); ++i) {
+        if (real.trace[i] != "read 5") continue;
+        seen = true;
+        const long waited = real.traceMs[i] - real.traceMs[i - 1];
+        EXPECT_GE(waited, 1499);
+        EXPECT_LE(waited, 1500 + 100);
+    }
+    EXPECT_TRUE(seen) << SideBySide(sim, real);
+}
+
+TEST_F(ModelCli, BaudDivisorOffByMoreThanTheDeviceToleratesFailsTheConnect) {
+    const fs::path bench = writeBench("[adapter1]\n[device1]\n");
+    struct Case {
+        const char* divisorError;  // added to 1250, the divisor of 2400 baud
+        int status;
+    };
+    // 1275 gives 2353 baud (2 % slow): the device still understands it;
+    // 1300 gives 2308 baud (3.8 % slow): it does not.
+    for (const Case& c : {Case{"25", 0}, Case{"50", 1}}) {
+        const CliRun real = runModel(
+            bench, "connect", {std::string("ZAZODUR_USBMODEL_DIVISOR_ERROR=") + c.divisorError});
+        EXPECT_EQ(real.status, c.status) << c.divisorError << '\n' << real.out << real.err;
+    }
+}
+
+}  // namespace
