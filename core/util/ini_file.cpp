@@ -177,6 +177,8 @@ bool IniFile::save(const std::string& path, std::string& error) const {
     return false;
 }
 
+void IniFile::useCrLf(bool crlf) { eol_ = crlf ? "\r\n" : "\n"; }
+
 std::string IniFile::text() const {
     std::string out;
     for (const Section& section : sections_) {

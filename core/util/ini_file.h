@@ -39,7 +39,7 @@ public:
 
     Encoding encoding() const { return encoding_; }
     // The line end of lines that set() adds: CR LF unless the text had one.
-    void useCrLf(bool crlf) { eol_ = crlf ? "\r\n" : "\n"; }
+    void useCrLf(bool crlf);
 
     bool hasSection(std::string_view section) const;
     bool has(std::string_view section, std::string_view key) const;

@@ -1,9 +1,15 @@
 #include "core/util/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace zaz {
 namespace {
@@ -84,6 +90,151 @@ TEST(IniFile, SaveAndLoadRoundTrip) {
     EXPECT_NE(error.find(path), std::string::npos);
     EXPECT_FALSE(out.save("/nonexistent-dir/x.ini", error));
     EXPECT_FALSE(error.empty());
+}
+
+class IniSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("zaz_ini_save_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(folder_);
+    }
+    std::string path(const char* name) const { return (folder_ / name).string(); }
+    static void write(const std::string& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    // Loads `file`, sets one key and saves it back.
+    static bool edit(const std::string& file, std::string& error) {
+        IniFile ini;
+        if (!ini.load(file, error)) return false;
+        ini.set("s", "k", "new");
+        return ini.save(file, error);
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(IniSaveTest, TheTextIsStableAcrossSaves) {
+    // A last line ending in lone CRs once flipped the whole file to CR LF.
+    const std::string texts[] = {"a=1\nb=2\r\r", "a=1\r\nb=2\n", "x\r\n\r\n[s]\r\nk=v"};
+    for (const std::string& text : texts) {
+        write(path("t.ini"), text);
+        for (int round = 0; round < 2; ++round) {
+            IniFile ini;
+            std::string error;
+            ASSERT_TRUE(ini.load(path("t.ini"), error)) << error;
+            ASSERT_TRUE(ini.save(path("t.ini"), error)) << error;
+            EXPECT_EQ(read(path("t.ini")), text) << round;
+        }
+    }
+}
+
+TEST_F(IniSaveTest, AddedLinesFollowTheFileAndALastLineGetsItsEnd) {
+    IniFile ini;
+    ini.parse("[s]\nk=old\n[t]\r\nz=1");
+    ini.set("s", "k2", "v");
+    ini.set("t", "y", "2");
+    EXPECT_EQ(ini.text(), "[s]\nk=old\nk2=v\n[t]\r\nz=1\ny=2\n");
+}
+
+TEST_F(IniSaveTest, APlantedLinkIsNeverWrittenThrough) {
+    write(path("victim"), "precious");
+    write(path("a.ini"), "[s]\nk=old\n");
+    std::filesystem::create_symlink(path("victim"), path("a.ini.tmp"));
+    std::string error;
+    ASSERT_TRUE(edit(path("a.ini"), error)) << error;
+    EXPECT_EQ(read(path("victim")), "precious");
+    EXPECT_EQ(read(path("a.ini")), "[s]\nk=new\n");
+    // Nothing is left behind but the planted link.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 3);
+}
+
+TEST_F(IniSaveTest, ALinkSavesToItsTargetAndTheModeIsKept) {
+    std::filesystem::create_directories(folder_ / "real");
+    write(path("real/a.ini"), "[s]\nk=old\n");
+    ::chmod(path("real/a.ini").c_str(), 0640);
+    std::filesystem::create_symlink("real/a.ini", path("link.ini"));
+    std::string error;
+    ASSERT_TRUE(edit(path("link.ini"), error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.ini")));
+    EXPECT_EQ(read(path("real/a.ini")), "[s]\nk=new\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path("real/a.ini").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(IniSaveTest, AWriteThatFailsMidwaySaysWhyAndKeepsTheOldFile) {
+    const std::string old = "[s]\nk=old\n; " + std::string(3000, 'x') + "\n";
+    write(path("a.ini"), old);
+    // A file size limit stands in for a full disk: the write stops short.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool saved_ok = edit(path("a.ini"), error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved_ok);
+    EXPECT_NE(error.find("nach " + path("a.ini") + " kann nicht geschrieben werden"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    EXPECT_EQ(read(path("a.ini")), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
+}
+
+TEST_F(IniSaveTest, AFolderWithoutWriteRightsIsReportedAsSuch) {
+    write(path("a.ini"), "[s]\nk=old\n");
+    ::chmod(path("a.ini").c_str(), 0666);  // the file itself is writable
+    ::chmod(folder_.c_str(), 0555);
+    // Root passes every permission check, so the save runs as "nobody".
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && ::setuid(65534) != 0) _exit(2);
+            std::string error;
+            const bool ok = edit(path("a.ini"), error);
+            std::fputs(error.c_str(), stderr);
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(1), "keine Schreibrechte im Ordner");
+    EXPECT_EQ(read(path("a.ini")), "[s]\nk=old\n");
+}
+
+TEST_F(IniSaveTest, OnlyRegularFilesAreRead) {
+    std::filesystem::create_directories(folder_ / "dir");
+    write(path("big"), std::string(2000, 'a'));
+    const struct {
+        std::string file;
+        const char* reason;
+    } cases[] = {
+        {path("dir"), "ist ein Ordner"},
+        {"/dev/zero", "ist keine gewöhnliche Datei"},
+        {path("big"), "größer als 1000 Bytes"},
+        {path("missing"), "No such file"},
+    };
+    for (const auto& c : cases) {
+        IniFile ini;
+        std::string error;
+        EXPECT_FALSE(ini.load(c.file, error, 1000)) << c.file;
+        EXPECT_NE(error.find(c.file), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,200 @@
+#include "core/settings/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace zaz {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("zaz_settings_file_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string path(const char* name) const { return (folder_ / name).string(); }
+    static void write(const std::string& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+    fs::path folder_;
+};
+
+SettingsFileData Sample() {
+    SettingsFileData data;
+    for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
+        data.record[i] = static_cast<std::uint8_t>(17 * i + 3);
+    }
+    data.legend = "Tür 3 – Öffner; a=b";
+    return data;
+}
+
+TEST_F(SettingsFileTest, SaveThenLoadGivesTheSameRecordAndComment) {
+    for (const SettingsFileData& data : {Sample(), SettingsFileData{}}) {
+        std::string error;
+        ASSERT_TRUE(SaveSettingsFile(path("a.ini"), data, error)) << error;
+        SettingsFileData back;
+        back.legend = "stale";
+        ASSERT_TRUE(LoadSettingsFile(path("a.ini"), back, error)) << error;
+        EXPECT_EQ(back.record, data.record);
+        EXPECT_EQ(back.legend, data.legend);
+    }
+}
+
+TEST_F(SettingsFileTest, LoadCases) {
+    const std::string longLegend(3000, 'x');
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t index;  // record byte to check
+        int byte;
+        std::string legend;
+    } cases[] = {
+        {"hex output", "[settings]\nOutput=0x81\nLegend=L\n", 0, 0x81, "L"},
+        {"dyn time high", "[settings]\nDynTime=1500\n", 1, 0x05, ""},
+        {"dyn time low", "[settings]\nDynTime=1500\n", 2, 0xDC, ""},
+        {"dyn time low 16 bits", "[settings]\nDynTime=70000\n", 2, 70000 & 0xFF, ""},
+        {"reaction out of range kept", "[settings]\nReaction=7\n", 15, 7, ""},
+        {"minus one", "[settings]\nOn=-1\n", 6, 255, ""},
+        {"low 8 bits", "[settings]\nOff=300\n", 7, 44, ""},
+        {"dollar hex", "[settings]\nLG1=$1F\n", 13, 31, ""},
+        {"no integer", "[settings]\nLG2=12abc\n", 14, 0, ""},
+        {"bare 0x", "[settings]\nVibration=0x\n", 8, 0, ""},
+        {"any version", "[settings]\nVersion=1\nFlashTime=9\n", 12, 9, ""},
+        {"names without case, blanks", "[ SETTINGS ]\r\n  flashtime = 8 \r\n legend = x y \r\n", 12,
+         8, "x y"},
+        {"first duplicate", "[settings]\nLED1Bright=2\nLED1Bright=3\n", 9, 2, ""},
+        {"comment line", "[settings]\n;LED2Bright=4\n", 10, 0, ""},
+        {"no settings section", "[other]\nOutput=5\nLegend=z\n", 0, 0, ""},
+        {"no INI at all", std::string("\x00\xff\x01garbage\n", 12), 0, 0, ""},
+        {"legend cut", "[settings]\nLegend=" + longLegend + "\n", 0, 0, longLegend.substr(0, 2047)},
+        {"1252 legend",
+         "[settings]\r\nLegend=Gr\xfc\xdf"
+         "e\r\n",
+         0, 0, "Grüße"},
+        {"UTF-8 legend", "[settings]\nLegend=Grüße\n", 0, 0, "Grüße"},
+    };
+    for (const auto& c : cases) {
+        write(path("case.ini"), c.text);
+        SettingsFileData data = Sample();
+        std::string error;
+        ASSERT_TRUE(LoadSettingsFile(path("case.ini"), data, error)) << c.name << ": " << error;
+        EXPECT_EQ(data.record[c.index], c.byte) << c.name;
+        EXPECT_EQ(data.legend, c.legend) << c.name;
+        // Every byte is replaced: the keys the case does not set read as 0.
+        if (std::string(c.name) == "no settings section") {
+            EXPECT_EQ(data.record, SettingsRecord{}) << c.name;
+        }
+    }
+}
+
+TEST_F(SettingsFileTest, AFileThatCannotBeReadIsNamedAndLoadsNothing) {
+    fs::create_directories(folder_ / "folder.ini");
+    for (const std::string& file : {path("missing.ini"), path("folder.ini")}) {
+        SettingsFileData data = Sample();
+        std::string error;
+        EXPECT_FALSE(LoadSettingsFile(file, data, error));
+        EXPECT_NE(error.find(file), std::string::npos) << error;
+        EXPECT_EQ(data.record, Sample().record);
+        EXPECT_EQ(data.legend, Sample().legend);
+    }
+}
+
+TEST_F(SettingsFileTest, ANewFileIsWindowsTextInTheKeyOrder) {
+    SettingsFileData data;
+    data.record[SettingsRecord::kOff] = 2;
+    data.record.setDynTime(10);
+    data.record[SettingsRecord::kLed1Bright] = 1;
+    data.record[SettingsRecord::kLed2Bright] = 1;
+    data.record[SettingsRecord::kLed3Bright] = 1;
+    data.record[SettingsRecord::kFlashTime] = 10;
+    data.legend = "Standardwerte €ł";  // "ł" has no place in 1252
+    const std::string expected =
+        "[settings]\nVersion=540\nOutput=0\nOn=0\nOff=2\nDynTime=10\nLED1Logic=0\nLED2Logic=0\n"
+        "LED3Logic=0\nVibration=0\nLED1Bright=1\nLED2Bright=1\nLED3Bright=1\nFlashTime=10\n"
+        "LG1=0\nLG2=0\nReaction=0\nLegend=Standardwerte €ł\n";
+    EXPECT_EQ(SettingsFileText(data), expected);
+
+    std::string error;
+    ASSERT_TRUE(SaveSettingsFile(path("new.ini"), data, error)) << error;
+    std::string windows;
+    for (char c : expected) {
+        if (c == '\n') windows += '\r';
+        windows += c;
+    }
+    windows.replace(windows.find("€ł"), std::string("€ł").size(), "\x80?");
+    EXPECT_EQ(read(path("new.ini")), windows);
+}
+
+TEST_F(SettingsFileTest, AWindowsFileSavesBackByteIdenticalWhenNothingChanged) {
+    const std::string windows =
+        "; Lager 4\r\n[settings]\r\nVersion=540\r\nOutput=129\r\nOn=3\r\nOff=2\r\n"
+        "DynTime=1500\r\nLED1Logic=1\r\nLED2Logic=2\r\nLED3Logic=3\r\nVibration=0\r\n"
+        "LED1Bright=1\r\nLED2Bright=2\r\nLED3Bright=3\r\nFlashTime=10\r\nLG1=0\r\nLG2=0\r\n"
+        "Reaction=1\r\nLegend=T\xfcr Nord \x80\r\n";
+    write(path("win.ini"), windows);
+    SettingsFileData data;
+    std::string error;
+    ASSERT_TRUE(LoadSettingsFile(path("win.ini"), data, error)) << error;
+    EXPECT_EQ(data.legend, "Tür Nord €");
+    ASSERT_TRUE(SaveSettingsFile(path("win.ini"), data, error)) << error;
+    EXPECT_EQ(read(path("win.ini")), windows);
+}
+
+TEST_F(SettingsFileTest, ForeignKeysSectionsAndEncodingAreKept) {
+    // UTF-8 file with LF: the foreign "Ω" must survive, so it stays UTF-8.
+    write(path("mixed.ini"),
+          "# Anlage Ω\n[Settings]\nextra=keep me\nOUTPUT = 7\nLegend=alt\n\n[other]\nOutput=9\n");
+    SettingsFileData data;
+    data.record[SettingsRecord::kOutput] = 1;
+    data.legend = "neu ü";
+    std::string error;
+    ASSERT_TRUE(SaveSettingsFile(path("mixed.ini"), data, error)) << error;
+    EXPECT_EQ(read(path("mixed.ini")),
+              "# Anlage Ω\n[Settings]\nextra=keep me\nOUTPUT=1\nLegend=neu ü\nVersion=540\nOn=0\n"
+              "Off=0\nDynTime=0\nLED1Logic=0\nLED2Logic=0\nLED3Logic=0\nVibration=0\n"
+              "LED1Bright=0\nLED2Bright=0\nLED3Bright=0\nFlashTime=0\nLG1=0\nLG2=0\n"
+              "Reaction=0\n\n[other]\nOutput=9\n");
+}
+
+TEST_F(SettingsFileTest, ALineBreakInTheCommentAddsNoKey) {
+    SettingsFileData data;
+    data.legend = "a\r\nOutput=255";
+    std::string error;
+    ASSERT_TRUE(SaveSettingsFile(path("c.ini"), data, error)) << error;
+    SettingsFileData back;
+    ASSERT_TRUE(LoadSettingsFile(path("c.ini"), back, error)) << error;
+    EXPECT_EQ(back.record[SettingsRecord::kOutput], 0);
+    EXPECT_EQ(back.legend, "a  Output=255");
+}
+
+TEST_F(SettingsFileTest, ASaveThatFailsNamesTheFileAndWhyAndKeepsTheOldFile) {
+    write(path("plain"), "not a folder");
+    std::string error;
+    EXPECT_FALSE(SaveSettingsFile(path("plain") + "/x.ini", Sample(), error));
+    EXPECT_NE(error.find("nach " + path("plain") + "/x.ini kann nicht geschrieben werden"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
+    EXPECT_EQ(read(path("plain")), "not a folder");
+}
+
+}  // namespace
+}  // namespace zaz
