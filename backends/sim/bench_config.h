@@ -18,11 +18,22 @@ inline constexpr std::uint32_t kDefaultPortId = 3141592653u;
 // The device's reply follows the last byte of a request frame after this.
 inline constexpr std::int64_t kDefaultReplyDelayUs = 1000;
 
+// How the bootloader misbehaves during a firmware update.
+struct BootloaderFaults {
+    bool noHandshakeAnswer = false;  // only the echo follows the handshake
+    int faultyBlock = -1;            // this block is answered 0xFF ...
+    int faultyAnswers = 0;           // ... this many times before it programs
+    int oddAnswerBlock = -1;         // this block is answered `oddAnswer`
+    std::uint8_t oddAnswer = 0x01;
+    int silentAfterBlocks = -1;  // answers this many block frames, then nothing; -1 never
+};
+
 struct DeviceFaults {
     bool silent = false;                 // ignores every frame: no answer at all
     int badCheckReplies = 0;             // the next N replies carry a wrong check
     std::array<bool, 256> stuckCells{};  // cells that ignore writes
     std::array<bool, 3> measureFails{};  // calibration measurement at speed 0, 1, 2 unanswered
+    BootloaderFaults bootloader;
 };
 
 // Status block bytes 26..35; all zero on a sensitivity device.

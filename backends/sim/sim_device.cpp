@@ -13,6 +13,8 @@ namespace {
 // A pause this long inside a request means the frame before it was cut
 // short; the device starts a new frame with the next byte.
 constexpr std::int64_t kFrameGapUs = 20'000;
+// What the device answers to the update-mode command (not examined).
+constexpr std::uint8_t kBootloaderStartAnswer = 0x00;
 
 std::uint8_t Sum(const std::vector<std::uint8_t>& bytes) {
     return static_cast<std::uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u));
@@ -37,7 +39,8 @@ SimDevice::SimDevice(const DeviceConfig& config)
       requiredVersion_(config.requiredVersion),
       replyDelayUs_(config.replyDelayUs),
       faults_(config.faults),
-      touchEveryReads_(config.touchEveryReads) {}
+      touchEveryReads_(config.touchEveryReads),
+      bootloader_(config.faults.bootloader) {}
 
 void SimDevice::setLines(bool supply, bool modeLine) {
     if (!supply) {
@@ -51,8 +54,8 @@ void SimDevice::setLines(bool supply, bool modeLine) {
 }
 
 std::vector<std::uint8_t> SimDevice::receive(std::uint8_t byte, std::int64_t atUs) {
-    // Operating mode runs the button and ignores the line. The bootloader
-    // will take the bytes here once it is modelled.
+    if (mode_ == Mode::Bootloader) return receiveInBootloader(byte, atUs);
+    // Operating mode runs the button and ignores the line.
     if (!answering()) return {};
     if (!frame_.empty() && atUs - lastByteUs_ > kFrameGapUs) frame_.clear();
     frame_.push_back(byte);
@@ -82,10 +85,10 @@ std::vector<std::uint8_t> SimDevice::command(std::uint8_t code) {
             return statusBlock();
         case frame::kCmdMeasure:
             return measure();
+        case frame::kCmdBootloader:
+            return enterBootloader();
         default:
-            // Unknown commands go unanswered. The bootloader start
-            // (frame::kCmdBootloader) is not modelled yet and lands here too.
-            return {};
+            return {};  // unknown commands go unanswered
     }
 }
 
@@ -137,6 +140,28 @@ std::vector<std::uint8_t> SimDevice::measure() {
                                        static_cast<std::uint8_t>(value & 0xFF)};
     reply.push_back(Sum(reply));
     return reply;
+}
+
+// The update-mode command restarts into the bootloader, which answers one
+// byte that the host does not examine.
+std::vector<std::uint8_t> SimDevice::enterBootloader() {
+    mode_ = Mode::Bootloader;
+    frame_.clear();
+    bootloader_.start();
+    return {kBootloaderStartAnswer};
+}
+
+// The end frame starts the new firmware in its operating mode; the update is
+// counted in cell 255 (erased 0xFF counts as none).
+std::vector<std::uint8_t> SimDevice::receiveInBootloader(std::uint8_t byte, std::int64_t atUs) {
+    std::vector<std::uint8_t> answer = bootloader_.receive(byte, atUs);
+    if (bootloader_.finished()) {
+        std::uint8_t& count = cells_[cells::kUpdateCount];
+        if (count == cells::kErased) count = 0;
+        if (count < 0xFE) ++count;
+        mode_ = Mode::Operating;
+    }
+    return answer;
 }
 
 void SimDevice::writeCell(std::uint8_t address, std::uint8_t value) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backends/sim/bench_config.h"
+#include "backends/sim/sim_bootloader.h"
 
 namespace zaz {
 
@@ -16,7 +17,8 @@ class SimDevice {
 public:
     // Off: no supply. Operating: powered with the mode line low, answers
     // nothing. Manager: powered with the mode line high, answers requests.
-    // Bootloader: reserved for the firmware update (not modelled yet).
+    // Bootloader: after the update-mode command, until the end frame or
+    // until the supply goes off.
     enum class Mode { Off, Operating, Manager, Bootloader };
 
     explicit SimDevice(const DeviceConfig& config);
@@ -29,13 +31,18 @@ public:
     Mode mode() const { return mode_; }
     bool powered() const { return mode_ != Mode::Off; }
     bool answering() const { return mode_ == Mode::Manager && !faults_.silent; }
-    std::int64_t replyDelayUs() const { return replyDelayUs_; }
+    std::int64_t replyDelayUs() const {
+        return mode_ == Mode::Bootloader ? kSimBlockProgramUs : replyDelayUs_;
+    }
 
     std::uint8_t cell(int address) const { return cells_[address & 0xFF]; }
     void setCell(int address, std::uint8_t value) { cells_[address & 0xFF] = value; }
     std::uint16_t reference(int speed) const { return references_[speed]; }
     std::uint32_t counter() const { return counter_; }
     int powerUps() const { return powerUps_; }
+    // The bootloader with the flash it programs (application area).
+    SimBootloader& bootloader() { return bootloader_; }
+    const std::vector<std::uint8_t>& flash() const { return bootloader_.flash(); }
 
     // Faults, switched on and off while the bench runs.
     void setSilent(bool silent) { faults_.silent = silent; }
@@ -57,6 +64,8 @@ private:
     void advanceTouch();
     std::uint16_t liveLevel() const;
     std::vector<std::uint8_t> applyReplyFaults(std::vector<std::uint8_t> reply);
+    std::vector<std::uint8_t> enterBootloader();
+    std::vector<std::uint8_t> receiveInBootloader(std::uint8_t byte, std::int64_t atUs);
 
     std::array<std::uint8_t, 256> cells_;
     std::array<std::uint16_t, 3> references_;
@@ -72,6 +81,7 @@ private:
     int touchEveryReads_ = 0;
     int readsSinceTouch_ = 0;
     bool touched_ = false;
+    SimBootloader bootloader_;
 
     Mode mode_ = Mode::Off;
     int powerUps_ = 0;

@@ -172,9 +172,9 @@ TEST_F(SimBench, CellsCalibrationAndUnansweredFrames) {
     EXPECT_EQ(device.reference(0), 15050);
     EXPECT_EQ(device.cell(cells::kCalibrationCount), calibrations + 1);
 
-    // Unanswered: unknown command, the bootloader start, a bad check byte.
+    // Unanswered: unknown command, a bad check byte. (The bootloader start
+    // answers and leaves the manager: see the bootloader tests.)
     EXPECT_TRUE(exchange(CommandFrame(0x55), 1).empty());
-    EXPECT_TRUE(exchange(CommandFrame(frame::kCmdBootloader), 1).empty());
     EXPECT_TRUE(exchange(Frame{0x11, 0x05, 0x17}, 2).empty());
     EXPECT_NE(device.cell(5), 0x11);
     // The device is still in step with the frames after all that.

@@ -1,0 +1,147 @@
+#include "core/update/block_transfer.h"
+
+#include <algorithm>
+
+#include "core/text/translate.h"
+
+namespace zaz {
+namespace {
+
+// Reasons for an abort. The unknown answer goes into the message as it is.
+constexpr const char* kUnknownAnswer = "Unbekannte Blockantwort";
+
+TransferOutcome Abort(Log& log, const std::string& reason, TransferOutcome outcome) {
+    log.addLine(Tr("Fehler: %s", reason));
+    return outcome;
+}
+
+// Reads and drops the echo of `count` bytes just sent; its count is not
+// checked: a lost frame shows in the answer that follows.
+void DropEcho(BootloaderLink& boot, std::uint32_t count) {
+    std::array<std::uint8_t, bootloader::kBlockFrameLength> echo{};
+    ReadBytes(boot.link.api, boot.handle, echo.data(), std::min<std::uint32_t>(count, echo.size()));
+}
+
+}  // namespace
+
+BlockFrame MakeBlockFrame(const HexArea& application, int index) {
+    BlockFrame frame{};
+    frame[0] = static_cast<std::uint8_t>(index & 0xFF);
+    frame[1] = static_cast<std::uint8_t>((index >> 8) & 0xFF);
+    const std::size_t first = static_cast<std::size_t>(index) * bootloader::kBlockSize;
+    for (std::size_t k = 0; k < bootloader::kBlockSize; ++k) {
+        const std::size_t at = first + k;
+        frame[2 + k] = at < application.bytes.size() ? application.bytes[at] : image::kFill;
+    }
+    std::uint8_t sum = 0;
+    for (std::size_t k = 0; k + 1 < frame.size(); ++k)
+        sum = static_cast<std::uint8_t>(sum + frame[k]);
+    frame.back() = sum;
+    return frame;
+}
+
+int BlockCount(const HexArea& application) {
+    if (!application.hasBuffer() || application.lowWritten > application.highWritten) return 0;
+    const std::uint32_t written = application.highWritten - application.start;
+    const std::size_t areaBlocks =
+        (application.bytes.size() + bootloader::kBlockSize - 1) / bootloader::kBlockSize;
+    return static_cast<int>(
+        std::min<std::size_t>(written / bootloader::kBlockSize + 1, areaBlocks));
+}
+
+void TraceLine(Log& log, const std::string& caption) { log.addLine(caption); }
+
+int SendTraced(BootloaderLink& boot, const std::string& caption, const std::uint8_t* bytes,
+               std::uint32_t count) {
+    TraceLine(boot.log, caption);
+    return WriteBytes(boot.link.api, boot.handle, bytes, count);
+}
+
+int ExpectPair(BootloaderLink& boot, const std::string& caption, std::uint8_t first,
+               std::uint8_t second) {
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+    const int gotA = ReadBytes(boot.link.api, boot.handle, &a, 1);
+    const int gotB = ReadBytes(boot.link.api, boot.handle, &b, 1);
+    TraceLine(boot.log, caption);
+    return gotA == 1 && gotB == 1 && a == first && b == second ? 0 : -1;
+}
+
+int ExpectByte(BootloaderLink& boot, const std::string& caption, std::uint8_t& value) {
+    const std::uint8_t expected = value;
+    std::uint8_t got = 0;
+    const int received = ReadBytes(boot.link.api, boot.handle, &got, 1);
+    TraceLine(boot.log, caption);
+    if (received != 1) return -1;
+    value = got;
+    return got == expected ? 0 : -1;
+}
+
+TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
+                              TransferObserver& observer) {
+    const HexArea& application = image.application();
+    const int blocks = BlockCount(application);
+    if (blocks == 0) {
+        return Abort(boot.log, Tr("Die Datei enthält keine Daten für den Programmbereich"),
+                     TransferOutcome::NothingToSend);
+    }
+
+    const std::uint8_t handshake = bootloader::kHandshake;
+    SendTraced(boot, Tr("Verbindungsaufbau"), &handshake, 1);
+    if (ExpectPair(boot, Tr("Antwort"), bootloader::kHandshake, bootloader::kHandshakeAnswer) !=
+        0) {
+        return Abort(boot.log, Tr("Ungültige oder keine Antwort beim Verbindungsaufbau"),
+                     TransferOutcome::HandshakeFailed);
+    }
+
+    observer.progressStarted(blocks);
+    bool runOk = true;
+    int faultyAnswers = 0;  // of the block being sent
+    std::string caption;
+    for (int i = 0; i < blocks;) {
+        observer.blockStarting(i, i % 2 ? BlockColour::Lime : BlockColour::Yellow);
+        const BlockFrame frame = MakeBlockFrame(application, i);
+        caption = Tr("Block %d von %d", i, blocks);
+        SendTraced(boot, caption, frame.data(), static_cast<std::uint32_t>(frame.size()));
+        DropEcho(boot, static_cast<std::uint32_t>(frame.size()));
+
+        std::uint8_t answer = bootloader::kAnswerOk;
+        if (ExpectByte(boot, Tr("Warte auf Blockprogrammierung:"), answer) == 0) {
+            boot.log.addLine(Tr("Block ok"));
+            ++i;
+            faultyAnswers = 0;
+            continue;
+        }
+        runOk = false;
+        if (answer != bootloader::kAnswerFaulty) {
+            return Abort(boot.log, kUnknownAnswer, TransferOutcome::UnknownAnswer);
+        }
+        boot.log.addLine(Tr("Block fehlerhaft!"));
+        if (++faultyAnswers > bootloader::kMaxResends) {
+            return Abort(
+                boot.log,
+                Tr("Block %d auch nach %d Wiederholungen fehlerhaft", i, bootloader::kMaxResends),
+                TransferOutcome::TooManyFaultyAnswers);
+        }
+    }
+
+    SendTraced(boot, caption, bootloader::kEndFrame.data(),
+               static_cast<std::uint32_t>(bootloader::kEndFrame.size()));
+    DropEcho(boot, static_cast<std::uint32_t>(bootloader::kEndFrame.size()));
+
+    boot.log.clear();
+    std::string message;
+    if (runOk) {
+        message = Tr("Programmierung erfolgreich!\nBitte neu verbinden!");
+        observer.linkColoursReset();
+        observer.beep(Beep::Exclamation);
+    } else {
+        message = Tr("Programmierung fehlgeschlagen!");
+        observer.beep(Beep::Hand);
+    }
+    boot.log.addLine(message);
+    observer.progressEnded();
+    return runOk ? TransferOutcome::Programmed : TransferOutcome::ProgrammedAfterResends;
+}
+
+}  // namespace zaz

@@ -1,0 +1,57 @@
+#pragma once
+// The steps of a firmware update that do not depend on a front end: switching
+// the device into its bootloader, reading the firmware file into the update
+// image, and programming it over a link opened for the transfer alone.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/link/link.h"
+#include "core/log.h"
+#include "core/update/block_transfer.h"
+#include "core/update/update_image.h"
+
+namespace zaz {
+
+enum class UpdateModeResult {
+    InUpdateMode,  // also when the device let the answer's time-out pass
+    ReadFailed,    // the library reported an error reading the answer
+};
+
+// Sends the update-mode command FA FF F9, reads its echo into `buffer`
+// (at least 3 bytes) and the one answer byte, whose value is not examined.
+UpdateModeResult EnterUpdateMode(LinkContext& link, FtHandle handle, std::uint8_t* buffer);
+
+enum class ImageLoad {
+    Ok,
+    CannotOpen,
+    NoMemory,  // an area's buffer could not be allocated
+    NotHex,    // the reader failed; the image must not be programmed
+};
+
+// Sets the image up afresh and reads the file at `path` into it. The
+// reader's own reason goes to `messages` when given.
+ImageLoad ReadUpdateImage(const std::string& path, UpdateImage& image,
+                          std::vector<std::string>* messages,
+                          const AreaInit& initArea = InitHexArea);
+
+struct FirmwareUpdateContext {
+    LinkContext& link;
+    Log& log;
+    std::uint32_t comPort;
+    TransferObserver& observer;
+    AreaInit initArea = InitHexArea;
+};
+
+struct FirmwareUpdateResult {
+    ImageLoad load = ImageLoad::CannotOpen;
+    bool adapterOpened = false;
+    TransferOutcome transfer = TransferOutcome::NothingToSend;  // when the transfer ran
+};
+
+// Reads the file, and only when it is a valid image opens a link of its own
+// to the adapter `comPort`, programs the application area and closes the
+// link again. Every way out is written to the log.
+FirmwareUpdateResult RunFirmwareUpdate(FirmwareUpdateContext& context, const std::string& path);
+
+}  // namespace zaz
