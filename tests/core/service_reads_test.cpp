@@ -1,0 +1,188 @@
+// The version check, the device information and the cell reads and writes,
+// on the simulated bench (and on scripted replies where single cell reads
+// must fail).
+#include <gtest/gtest.h>
+
+#include "core/service/eeprom_cells.h"
+#include "core/service/version_info.h"
+#include "core/settings/device_cells.h"
+#include "tests/core/service_bench.h"
+
+namespace zaz {
+namespace {
+
+using Lines = std::vector<std::string>;
+const std::string kHyphens(71, '-');
+
+TEST(VersionCheck, ValidRepliesWriteIdentityAndCompatibility) {
+    struct Case {
+        std::uint8_t version;
+        std::uint16_t id;
+        std::uint8_t required;
+        VersionOutcome outcome;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {54,
+         0x1234,
+         54,
+         VersionOutcome::Compatible,
+         {"Gerät V5.4", "ID:4660", "Manager-Software V5.40 ist kompatibel"}},
+        {53,
+         0x0007,
+         53,
+         VersionOutcome::Incompatible,
+         {"Gerät V5.3", "ID:7", "Falsche Manager-Software Version, benötige V5.3x !!!"}},
+        {54,
+         1,
+         55,
+         VersionOutcome::Incompatible,
+         {"Gerät V5.4", "ID:1", "Falsche Manager-Software Version, benötige V5.5x !!!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        DeviceConfig device = DefaultDevice();
+        device.firmwareVersion = c.version;
+        device.deviceId = c.id;
+        device.requiredVersion = c.required;
+        test::ServiceBench bench(device);
+        bench.log.lines = {"earlier"};
+        const VersionResult result =
+            CheckVersion(bench.link, bench.handle, bench.buffer, bench.log);
+        EXPECT_EQ(bench.takeFrames(), Lines{"02 ff 01"});
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.identity.deviceId, c.id);
+        EXPECT_EQ(bench.log.lines, c.lines);  // cleared first
+    }
+}
+
+TEST(VersionCheck, FailedRepliesAddTheirErrorToTheLog) {
+    for (const bool silent : {false, true}) {
+        test::ServiceBench bench;
+        bench.device().setSilent(silent);
+        bench.device().corruptNextReplies(silent ? 0 : 1);
+        bench.log.lines = {"earlier"};
+        const VersionResult result =
+            CheckVersion(bench.link, bench.handle, bench.buffer, bench.log);
+        EXPECT_EQ(result.outcome, silent ? VersionOutcome::NoReply : VersionOutcome::BadCheck);
+        EXPECT_EQ(bench.log.lines, (Lines{"earlier", kHyphens,
+                                          silent ? "Keine oder falsche Antwort vom Gerät !!!"
+                                                 : "FEHLER IN DER DATENÜBERTRAGUNG !!!"}));
+    }
+}
+
+TEST(DeviceInformation, CalibratedAndNeverCalibrated) {
+    DeviceConfig device = DefaultDevice();
+    device.cells[240] = 9;
+    device.cells[241] = 3;
+    device.cells[242] = 19;
+    device.cells[230] = 'A';
+    device.cells[231] = 'B';
+    device.cells[232] = 'C';
+    device.cells[254] = 4;
+    device.cells[255] = 0;
+    test::ServiceBench bench(device);
+    DeviceInfo info = ReadDeviceInfo(bench.link, bench.handle, bench.buffer, bench.log);
+    EXPECT_TRUE(info.calibrated);
+    EXPECT_EQ(bench.log.lines, (Lines{"Erstmalig kalibriert am 9.03.19", "Prüfer: ABC",
+                                      "Kalibrierungen: 4", "Update: 0"}));
+    EXPECT_EQ(bench.takeFrames(), (Lines{"f0 fe ee", "f1 fe ef", "f2 fe f0", "e6 fe e4", "e7 fe e5",
+                                         "e8 fe e6", "fe fe fc", "ff fe fd"}));
+
+    bench.device().setCell(240, cells::kErased);
+    info = ReadDeviceInfo(bench.link, bench.handle, bench.buffer, bench.log);
+    EXPECT_FALSE(info.calibrated);
+    EXPECT_EQ(bench.log.lines, (Lines{"Nicht kalibriert!", "Kalibrierungen: 4", "Update: 0"}));
+    EXPECT_EQ(bench.takeFrames().size(), 5u);  // no tester cells read
+}
+
+// Scripted replies: each cell read is a 3-byte echo and then `reply`.
+struct CellReply {
+    std::vector<std::uint8_t> reply;
+};
+
+void Script(test::FakeFtdi& api, const std::vector<CellReply>& replies) {
+    for (const CellReply& r : replies) {
+        api.readData.insert(api.readData.end(), {0, 0, 0});
+        api.readData.insert(api.readData.end(), r.reply.begin(), r.reply.end());
+    }
+}
+
+TEST(DeviceInformation, FailedCellReads) {
+    struct Case {
+        const char* name;
+        std::vector<CellReply> replies;
+        Lines lines;
+    };
+    const CellReply bad{{5, 6}};  // inconsistent
+    const CellReply none{{}};     // only last: a queue cannot model the time-out
+    const Case cases[] = {
+        {"counts unanswered",
+         {{{9, 9}}, {{3, 3}}, {{19, 19}}, {{'A', 'A'}}, {{'B', 'B'}}, {{'C', 'C'}}, bad, none},
+         {"Erstmalig kalibriert am 9.03.19", "Prüfer: ABC"}},
+        {"month inconsistent counts as never calibrated",
+         {{{9, 9}}, bad, {{19, 19}}, {{2, 2}}, {{1, 1}}},
+         {"Nicht kalibriert!", "Kalibrierungen: 2", "Update: 1"}},
+        {"a tester character unanswered shows as ?",
+         {{{9, 9}}, {{3, 3}}, {{19, 19}}, {{'A', 'A'}}, bad, {{0xC4, 0xC4}}, {{1, 1}}, {{0, 0}}},
+         {"Erstmalig kalibriert am 9.03.19", "Prüfer: A?Ä", "Kalibrierungen: 1", "Update: 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock clock;
+        test::FakeFtdi api;
+        LinkContext link{api, clock};
+        Script(api, c.replies);
+        ReplyBuffer buffer{};
+        test::RecordingLog log;
+        ReadDeviceInfo(link, 1, buffer, log);
+        EXPECT_EQ(log.lines, c.lines);
+        EXPECT_TRUE(api.readData.empty());
+    }
+}
+
+TEST(EepromCells, WriteSendsOneFrameAndRefusesTheCommandAddresses) {
+    test::ServiceBench bench;
+    EXPECT_TRUE(WriteCell(bench.link, bench.handle, 100, 200));
+    EXPECT_EQ(bench.takeFrames(), Lines{"c8 64 2c"});
+    EXPECT_EQ(bench.device().cell(100), 200);
+    for (const int cell : {254, 255}) {
+        EXPECT_FALSE(WriteCell(bench.link, bench.handle, static_cast<std::uint8_t>(cell), 1));
+    }
+    EXPECT_TRUE(bench.takeFrames().empty());
+}
+
+TEST(EepromCells, ListingARange) {
+    DeviceConfig device = DefaultDevice();
+    device.cells[240] = 9;
+    device.cells[241] = 3;
+    device.cells[242] = 19;
+    test::ServiceBench bench(device);
+    bench.log.lines = {"earlier"};
+    const std::int64_t start = bench.clock.nowMs();
+    ListCells(bench.link, bench.handle, bench.buffer, bench.log, 240, [] { return 242; });
+    EXPECT_EQ(bench.log.lines,
+              (Lines{"Adr:240 -> 0x09 (9)", "Adr:241 -> 0x03 (3)", "Adr:242 -> 0x13 (19)"}));
+    EXPECT_GE(bench.clock.nowMs() - start, 3 * 400);
+
+    // A cell whose reply is inconsistent gets no line; the listing goes on.
+    bench.device().corruptNextReplies(1);
+    ListCells(bench.link, bench.handle, bench.buffer, bench.log, 240, [] { return 241; });
+    EXPECT_EQ(bench.log.lines, Lines{"Adr:241 -> 0x03 (3)"});
+
+    // An end below the start clears the log and reads nothing.
+    bench.takeFrames();
+    bench.log.lines = {"earlier"};
+    EXPECT_TRUE(
+        ListCells(bench.link, bench.handle, bench.buffer, bench.log, 10, [] { return 9; }).empty());
+    EXPECT_TRUE(bench.log.lines.empty());
+    EXPECT_TRUE(bench.takeFrames().empty());
+
+    // The whole range ends at 255 without wrapping around.
+    const auto all =
+        ListCells(bench.link, bench.handle, bench.buffer, bench.log, 254, [] { return 255; });
+    EXPECT_EQ(all.size(), 2u);
+}
+
+}  // namespace
+}  // namespace zaz
