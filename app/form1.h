@@ -3,7 +3,9 @@
 //   form1_build.cpp     builds the controls (names, texts, hints, ranges, states)
 //   form1_shell.cpp     start, show, close, stored preferences, log console
 //   form1_settings.cpp  settings record <-> controls and the editor handlers
-//   form1_link.cpp      adapter search and choice, link colour, identity labels
+//   form1_link.cpp      adapter search and choice, link colour, identity labels,
+//                       connect and disconnect
+//   form1_exchange.cpp  the settings read and sending the settings
 //   form1_pending.cpp   device operations that are not built yet
 #include <QWidget>
 
@@ -15,10 +17,12 @@
 #include "app/widgets/radio_group.h"
 #include "app/widgets/up_down.h"
 #include "core/clock.h"
+#include "core/link/connect.h"
 #include "core/link/frames.h"
 #include "core/link/link.h"
 #include "core/log.h"
 #include "core/program_values.h"
+#include "core/settings/status_block.h"
 
 class QCheckBox;
 class QComboBox;
@@ -197,6 +201,10 @@ protected:
 private:
     // Closes the link if it is open; LinkHandle is 0 afterwards.
     void closeLink();        // form1_link.cpp
+    // False after reporting a failed pin sequence.
+    bool pinsSwitched(zaz::PinResult result);  // form1_link.cpp
+    // A valid status block into the window, in the read's order.
+    void applyStatusBlock(const zaz::StatusBlock& block);  // form1_exchange.cpp
     void buildControls();    // form1_build.cpp
     void wireEvents();       // form1_build.cpp
     void FormClose();

@@ -1,5 +1,5 @@
-// Adapter search and choice, the link colour of the adapter list, and the
-// identity labels.
+// Adapter search and choice, the link colour of the adapter list, the
+// identity labels, and connecting to and disconnecting from the device.
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -8,6 +8,7 @@
 
 #include "app/form1.h"
 #include "core/link/adapter_search.h"
+#include "core/link/connect.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ void TForm1::closeLink() {
 }
 
 bool TForm1::EnsureLink() {
-    const bool open = zaz::EnsureLink(link_.api, values_.LinkHandle, values_.ComPort, zaz::kLinkBaud);
+    const bool open =
+        zaz::EnsureLink(link_.api, values_.LinkHandle, values_.ComPort, zaz::kLinkBaud);
     setComColour(open ? ComColour::Window : ComColour::Red);
     return open;
 }
@@ -76,4 +78,55 @@ void TForm1::ShowDeviceIdentity(std::uint8_t version, std::uint16_t deviceId,
     lblWVer->setText(QString::fromStdString(texts.required));
     lblID->setText(QString::fromStdString(texts.id));
     rgVibration->setVisible(texts.vibration);
+}
+
+// A failed pin change ends the operation with its message; a link whose
+// adapter has gone is closed, so the next operation opens it afresh.
+bool TForm1::pinsSwitched(zaz::PinResult result) {
+    if (result == zaz::PinResult::Ok) return true;
+    zaz::ReportPinFailure(*log_, result);
+    if (result == zaz::PinResult::AdapterGone) {
+        closeLink();
+        setComColour(ComColour::Red);
+    }
+    return false;
+}
+
+void TForm1::bbConnectClick() {
+    if (!EnsureLink()) return;
+    // No other operation may start while the device is being restarted.
+    setEnabled(false);
+    const zaz::PinResult pins = zaz::PowerUpForService(link_, values_.LinkHandle);
+    setEnabled(true);
+    if (!pinsSwitched(pins)) return;
+    const zaz::IdentifyOutcome outcome =
+        zaz::IdentifyDevice(link_, values_.LinkHandle, *log_, values_.DataOutput);
+    if (outcome.result != zaz::IdentifyResult::Connected) return;
+    ShowDeviceIdentity(outcome.identity.firmwareVersion, outcome.identity.deviceId,
+                       outcome.identity.requiredVersion);
+    // bbSend is left to the read; bbKal and bInfo stay hidden unless Admin showed them.
+    for (QPushButton* b : {bbRead, bbUpdate, bbKal, bbTest, sbAbfrage, bbReadVersion, bbConnect,
+                           bbDisconnect, bInfo}) {
+        b->setEnabled(true);
+    }
+    link_.clock.sleepMs(zaz::kReadAfterConnectMs);
+    values_.QuietRead = true;
+    bbReadClick();
+}
+
+void TForm1::bbDisconnectClick() {
+    if (!EnsureLink()) return;
+    setEnabled(false);
+    const zaz::PinResult pins = zaz::PowerUpForOperation(link_, values_.LinkHandle, *log_);
+    if (pins == zaz::PinResult::Ok) {
+        gbDongle->setTitle(QStringLiteral("Dongle"));
+        for (QPushButton* b : {bbRead, bbSend, bbKal, bbTest, sbAbfrage, bbReadVersion, bInfo}) {
+            b->setEnabled(false);
+        }
+    } else if (pins == zaz::PinResult::AdapterGone) {
+        // The message is written; the buttons keep their state.
+        closeLink();
+        setComColour(ComColour::Red);
+    }
+    setEnabled(true);
 }

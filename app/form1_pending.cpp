@@ -3,10 +3,6 @@
 // the few buttons that start enabled; they do nothing for now.
 #include "app/form1.h"
 
-void TForm1::bbConnectClick() {}
-void TForm1::bbDisconnectClick() {}
-void TForm1::bbReadClick() {}
-void TForm1::bbSendClick() {}
 void TForm1::bbLoadClick() {}
 void TForm1::bbSaveClick() {}
 void TForm1::bbKalClick() {}

@@ -48,6 +48,8 @@ public:
     void setSilent(bool silent) { faults_.silent = silent; }
     void corruptNextReplies(int count) { faults_.badCheckReplies = count; }
     void setCellStuck(int address, bool stuck) { faults_.stuckCells[address & 0xFF] = stuck; }
+    // What the sensor shows now (all zero: answers as a sensitivity device).
+    void setMeasurements(const DeviceMeasurements& m) { measurements_ = m; }
     void setMeasureFails(int speed, bool fails) { faults_.measureFails.at(speed) = fails; }
     // The live button (see DeviceConfig::touchEveryReads).
     void setTouchEveryReads(int reads) { touchEveryReads_ = reads; }

@@ -33,6 +33,8 @@ inline constexpr PinStep kOperatingPowerUp[] = {
 };
 // The device needs this long after the queues were emptied before it listens.
 inline constexpr std::int64_t kIdentifyDelayMs = 50;
+// After a valid identify reply the device gets this long before the settings read.
+inline constexpr std::int64_t kReadAfterConnectMs = 250;
 
 enum class PinResult {
     Ok,
