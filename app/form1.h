@@ -6,6 +6,7 @@
 //   form1_link.cpp      adapter search and choice, link colour, identity labels,
 //                       connect and disconnect
 //   form1_exchange.cpp  the settings read and sending the settings
+//   form1_service.cpp   calibration, monitoring and output test, version, info
 //   form1_pending.cpp   device operations that are not built yet
 #include <QWidget>
 

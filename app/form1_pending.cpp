@@ -5,10 +5,4 @@
 
 void TForm1::bbLoadClick() {}
 void TForm1::bbSaveClick() {}
-void TForm1::bbKalClick() {}
-void TForm1::sbAbfrageClick() {}
-void TForm1::bbTestClick() {}
-void TForm1::Timer1Timer() {}
-void TForm1::bbReadVersionClick() {}
-void TForm1::bInfoClick() {}
 void TForm1::bbUpdateClick() {}

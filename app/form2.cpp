@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "app/form1.h"
+#include "core/service/eeprom_cells.h"
 #include "core/text/translate.h"
 
 namespace {
@@ -102,8 +103,37 @@ void TForm2::buildReadGroup() {
 // cell is read by default; typing into the start field leaves the end alone.
 void TForm2::udAdrStartClick() { udAdrEnd->setPosition(udAdrStart->position()); }
 
-// The cell write comes with the EEPROM operations.
-void TForm2::bWriteClick() {}
+// A field may still show text its spin button did not take (999, "abc", an
+// empty field); it shows the position again before the position is used,
+// so the technician sees the cell and value that go to the device.
+void TForm2::showPositions() {
+    for (UpDown* spin : {udAdress, udData, udAdrStart, udAdrEnd}) {
+        spin->setPosition(spin->position());
+    }
+}
 
-// The cell read comes with the EEPROM operations.
-void TForm2::bReadClick() {}
+// Always asked, whatever the Warning flag says. The device does not confirm a
+// write: nothing is logged and the cell is not read back.
+void TForm2::bWriteClick() {
+    showPositions();
+    const QString question = QString::fromStdString(zaz::Translate(
+        "ACHTUNG:\nSoll das EEprom an der angegebenen Adresse überschrieben werden?\n"));
+    if (form1_.prompts().askYesNo(this, QStringLiteral("Info"), question) != Prompts::Answer::Yes) {
+        return;
+    }
+    if (!form1_.EnsureLink()) return;
+    bWrite->setEnabled(false);
+    zaz::WriteCell(form1_.link(), form1_.values().LinkHandle,
+                   static_cast<std::uint8_t>(udAdress->position()),
+                   static_cast<std::uint8_t>(udData->position()));
+    bWrite->setEnabled(true);
+}
+
+void TForm2::bReadClick() {
+    showPositions();
+    if (!form1_.EnsureLink()) return;
+    bRead->setEnabled(false);
+    zaz::ListCells(form1_.link(), form1_.values().LinkHandle, form1_.values().replyBuffer,
+                   form1_.log(), udAdrStart->position(), [this] { return udAdrEnd->position(); });
+    bRead->setEnabled(true);
+}

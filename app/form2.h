@@ -41,6 +41,7 @@ public slots:
     void udAdrStartClick();
 
 private:
+    void showPositions();
     void buildWriteGroup();
     void buildReadGroup();
 

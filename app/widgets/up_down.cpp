@@ -42,6 +42,9 @@ void UpDown::setAssociate(QLineEdit* edit) {
     if (!edit) return;
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::textEdited, this, &UpDown::followAssociate);
+    // When editing ends the field shows the position again, so a number out
+    // of range, a non-number or an empty field never stays on display.
+    connect(edit, &QLineEdit::editingFinished, this, [this] { setPosition(position_); });
     connect(edit, &QObject::destroyed, this, [this] { associate_ = nullptr; });
     setPosition(position_);
 }

@@ -3,7 +3,8 @@
 // position within a range. The read-only field beside it shows what the
 // window's handler writes there. With an associated edit (the EEPROM window),
 // the position follows valid numbers typed into the edit and the arrows write
-// the new position back into it.
+// the new position back into it; when editing ends the edit shows the
+// position again.
 #include <QWidget>
 
 class QLineEdit;

@@ -1,0 +1,142 @@
+// Service operations of the main window: calibration, monitoring and the
+// output test, the version check and the device information. The
+// procedures live in core/service; these handlers read the controls, run
+// them and set the control states.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/form1.h"
+#include "core/service/calibration.h"
+#include "core/service/output_test.h"
+#include "core/service/version_info.h"
+#include "core/text/translate.h"
+
+namespace {
+
+// What monitoring disables while it runs, in this order; stopping it enables
+// them again (bbRead and bbSend by rules of their own).
+std::vector<QWidget*> MonitoringControls(TForm1& f) {
+    return {f.bbRead,    f.bbSend,       f.bbLoad,      f.bbSave,     f.bbUpdate,
+            f.bbConnect, f.bbDisconnect, f.bInfo,       f.gbVersion,  f.gbOff,
+            f.gbOn,      f.rgTaster,     f.rgAusgang,   f.gbLED,      f.gbDongle,
+            f.bbKal,     f.udDynamisch,  f.rgVibration, f.rgReaction, f.Memo1};
+}
+
+std::uint8_t MarkByte(const QLineEdit* field) {
+    return zaz::TesterMarkByte(field->text().toStdString());
+}
+
+void SetGroupColour(QGroupBox* group, const QColor& colour) {
+    QPalette palette = group->palette();
+    palette.setColor(QPalette::Window, colour);
+    group->setPalette(palette);
+    group->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+void TForm1::bbKalClick() {
+    if (values_.Warning &&
+        prompts().askYesNo(
+            this, QStringLiteral("Info"),
+            QString::fromStdString(zaz::Translate(
+                "ACHTUNG:\nSoll der Abgleich der Referenzwerte durchgeführt werden?\n"))) !=
+            Prompts::Answer::Yes) {
+        return;
+    }
+    QCoreApplication::processEvents();
+    bbKal->setEnabled(false);
+    zaz::CalibrationHooks hooks;
+    // The window's own read: the previous reaction is what rgReaction shows.
+    hooks.readSettings = [this]() -> std::optional<int> {
+        values_.QuietRead = true;
+        bbReadClick();
+        if (!values_.ReplyOk) return std::nullopt;
+        return rgReaction->itemIndex();
+    };
+    hooks.ensureLink = [this] {
+        EnsureLink();
+        return values_.LinkHandle;
+    };
+    const zaz::TesterMark mark{MarkByte(edP1), MarkByte(edP2), MarkByte(edP3)};
+    zaz::Calibrate(link_, values_.replyBuffer, *log_, hooks, mark);
+    bbKal->setEnabled(true);
+}
+
+void TForm1::sbAbfrageClick() {
+    zaz::OutputTest test(values_);
+    if (sbAbfrage->isChecked()) {
+        values_.QuietRead = true;
+        bbReadClick();
+        // During a test bbTest stays enabled, so that it can end the test.
+        if (!test.running()) bbTest->setEnabled(false);
+        for (QWidget* w : MonitoringControls(*this)) w->setEnabled(false);
+        Timer1->start();
+        return;
+    }
+    test.abandon();
+    Timer1->stop();
+    for (QWidget* w : MonitoringControls(*this)) w->setEnabled(true);
+    bbTest->setEnabled(true);
+    bbSend->setEnabled(values_.ReplyOk);
+}
+
+void TForm1::Timer1Timer() {
+    bbRead->setEnabled(true);
+    bbReadClick();
+    bbRead->setEnabled(false);
+    // The read may have run a click that ended the test; tick() then idles.
+    const zaz::TestTick tick = zaz::OutputTest(values_).tick(*log_);
+    if (tick == zaz::TestTick::Switched || tick == zaz::TestTick::TimedOut) bbTestClick();
+}
+
+void TForm1::bbTestClick() {
+    zaz::OutputTest test(values_);
+    if (test.running()) {
+        test.finish(*log_);
+        sbAbfrage->setChecked(false);
+    } else {
+        test.start(*log_);
+        sbAbfrage->setChecked(true);
+    }
+    sbAbfrageClick();
+}
+
+void TForm1::bbReadVersionClick() {
+    bbReadVersion->setEnabled(false);
+    QCoreApplication::processEvents();
+    // Without a link the button stays disabled until a connect enables it.
+    if (!EnsureLink()) return;
+    const zaz::VersionResult result =
+        zaz::CheckVersion(link_, values_.LinkHandle, values_.replyBuffer, *log_);
+    switch (result.outcome) {
+        case zaz::VersionOutcome::Compatible:
+        case zaz::VersionOutcome::Incompatible: {
+            const zaz::IdentityBlock& id = result.identity;
+            ShowDeviceIdentity(id.firmwareVersion, id.deviceId, id.requiredVersion);
+            const bool compatible = result.outcome == zaz::VersionOutcome::Compatible;
+            SetGroupColour(gbVersion, compatible ? QApplication::palette().color(QPalette::Button)
+                                                 : QColor(Qt::yellow));
+            break;
+        }
+        case zaz::VersionOutcome::BadCheck:
+        case zaz::VersionOutcome::NoReply:
+            lblVersion->setText(QStringLiteral("V?.?"));
+            lblWVer->setText(QStringLiteral("V?.?"));
+            lblID->setText(QStringLiteral("ID:?"));
+            if (result.outcome == zaz::VersionOutcome::BadCheck) prompts().beep();
+            break;
+    }
+    bbReadVersion->setEnabled(true);
+}
+
+// The button is enabled only while connected, so the link is not checked here.
+void TForm1::bInfoClick() {
+    zaz::ReadDeviceInfo(link_, values_.LinkHandle, values_.replyBuffer, *log_);
+}
