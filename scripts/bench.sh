@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, build-bench/) and prints every figure:
+# the device operations on the simulated bench in virtual time, the Intel
+# HEX reader against srec_cat, and the start-up of both programs.
+#   scripts/bench.sh [RUNS]   RUNS: repetitions of each measurement (default 15)
+set -eu
+zazodur_root=$(cd "$(dirname "$0")/.." && pwd)
+. "$zazodur_root/scripts/deps.sh"
+zazodur_install_deps libbenchmark-dev srecord hyperfine
+runs=${1:-15}
+build="$zazodur_root/build-bench"
+zazodur_build "$build" -DCMAKE_BUILD_TYPE=Release -DZAZODUR_BUILD_BENCH=ON -DZAZODUR_BUILD_TESTS=OFF
+bin="$build/bin"
+
+echo "== Device operations on the simulated bench (wall time; virtual time against the floor)"
+"$bin/operations_bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+    --benchmark_filter='.*' 2>/dev/null | grep -E '^(Benchmark|BM_.*_median)'
+
+echo
+echo "== Intel HEX reader against srec_cat, whole process (hyperfine, medians)"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A 16 KiB image (the device's flash) and a file of about 1 MiB, 16 data bytes a record.
+srec_cat -generate 0 0x4000 -random -o "$work/image16k.hex" -intel -line-length=44 -crlf
+srec_cat -generate 0 0x5C000 -random -o "$work/file1m.hex" -intel -line-length=44 -crlf
+for f in image16k file1m; do
+    "$bin/zazodur-hex2bin" "$work/$f.hex" "$work/$f.ours.bin"
+    srec_cat "$work/$f.hex" -intel -o "$work/$f.srec.bin" -binary
+    cmp -s "$work/$f.ours.bin" "$work/$f.srec.bin" || { echo "outputs differ for $f"; exit 1; }
+    echo "-- $f.hex ($(stat -c %s "$work/$f.hex") bytes)"
+    hyperfine -N --warmup 3 --runs "$((runs * 2))" --export-json "$work/$f.json" --style none \
+        "$bin/zazodur-hex2bin $work/$f.hex $work/out.bin" \
+        "srec_cat $work/$f.hex -intel -o $work/out.bin -binary" >/dev/null
+    python3 - "$work/$f.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+ours, theirs = (x["median"] * 1000 for x in r)
+print(f"   zazodur-hex2bin {ours:7.2f} ms   srec_cat {theirs:7.2f} ms   ratio {ours / theirs:5.2f} (target <= 1)")
+PY
+done
+
+echo
+echo "== Start-up"
+"$bin/zazodur-startbench" "$runs"
