@@ -7,6 +7,7 @@
 //                       connect and disconnect
 //   form1_exchange.cpp  the settings read and sending the settings
 //   form1_service.cpp   calibration, monitoring and output test, version, info
+//   form1_update.cpp    the firmware update
 //   form1_pending.cpp   device operations that are not built yet
 #include <QWidget>
 
@@ -206,6 +207,10 @@ private:
     bool pinsSwitched(zaz::PinResult result);  // form1_link.cpp
     // A valid status block into the window, in the read's order.
     void applyStatusBlock(const zaz::StatusBlock& block);  // form1_exchange.cpp
+    // Steps of the update between locking and unlocking the window.
+    void updateDevice();  // form1_update.cpp
+    // Reads the file and programs it over a link of its own.
+    void RunFirmwareUpdate(const QString& path);  // form1_update.cpp
     void buildControls();    // form1_build.cpp
     void wireEvents();       // form1_build.cpp
     void FormClose();

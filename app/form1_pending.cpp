@@ -5,4 +5,3 @@
 
 void TForm1::bbLoadClick() {}
 void TForm1::bbSaveClick() {}
-void TForm1::bbUpdateClick() {}

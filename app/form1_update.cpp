@@ -1,0 +1,151 @@
+// The firmware update from the window: the risk question, the window locked,
+// the update-mode command, the file choice, the transfer with its progress,
+// and the window unlocked again whatever way the procedure ends.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/form1.h"
+#include "core/text/translate.h"
+#include "core/update/firmware_update.h"
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kLime(0, 255, 0);
+const QColor kYellow(255, 255, 0);
+
+constexpr const char* kRiskNotice =
+    N_("ACHTUNG:\nDas Update wird auf eigene Gefahr durchgeführt.\n\nWird ein laufendes Update "
+       "unterbrochen,\nso ist das Gerät nicht mehr funktionsfähig!\n\nIch erkläre mich damit "
+       "einverstanden.\n");
+
+void SetBarColour(QProgressBar* bar, const QColor& colour) {
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Highlight, colour);
+    bar->setPalette(palette);
+}
+
+void SetBackground(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setAutoFillBackground(true);
+    widget->setPalette(palette);
+}
+
+// Shows the transfer in the window and lets it repaint once per block.
+class WindowTransferObserver final : public zaz::TransferObserver {
+public:
+    explicit WindowTransferObserver(TForm1& form) : form_(form) {}
+
+    void progressStarted(int blockCount) override {
+        form_.pbAktiv->setRange(0, blockCount);
+        form_.pbAktiv->setValue(0);
+        form_.pbAktiv->show();
+        SetBarColour(form_.pbAktiv, kRed);
+    }
+    void blockStarting(int index, zaz::BlockColour colour) override {
+        form_.pbAktiv->setValue(index);
+        // The window is disabled: only paint and timer events have work here.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        SetBackground(form_.lblUpdate, QPalette::Window,
+                      colour == zaz::BlockColour::Lime ? kLime : kYellow);
+    }
+    void linkColoursReset() override {
+        form_.setComColour(ComColour::Window);
+        form_.gbDongle->setPalette(QApplication::palette(form_.gbDongle));
+    }
+    void beep(zaz::Beep) override { form_.prompts().beep(); }
+    void progressEnded() override {
+        form_.pbAktiv->hide();
+        SetBarColour(form_.pbAktiv, kBlue);
+    }
+
+private:
+    TForm1& form_;
+};
+
+// Keeps the window open while the update runs: closing it would close the
+// link under the transfer.
+class CloseGuard final : public QObject {
+public:
+    explicit CloseGuard(QWidget* window) : window_(window) { window_->installEventFilter(this); }
+    ~CloseGuard() override { window_->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close) return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    QWidget* window_;
+};
+
+}  // namespace
+
+void TForm1::bbUpdateClick() {
+    if (values_.Warning &&
+        prompts().askYesNo(this, QStringLiteral("Info"),
+                           QString::fromStdString(zaz::Tr(kRiskNotice))) != Prompts::Answer::Yes) {
+        return;
+    }
+    for (QPushButton* b : {bbRead, bbSend, bbKal, bbTest, sbAbfrage, bbReadVersion, bInfo}) {
+        b->setEnabled(false);
+    }
+    // A monitoring tick would read over the adapter that the transfer holds.
+    Timer1->stop();
+    sbAbfrage->setChecked(false);
+    bbUpdate->hide();
+    lblUpdate->show();
+    setEnabled(false);
+    {
+        CloseGuard guard(this);
+        updateDevice();
+    }
+    lblUpdate->hide();
+    bbUpdate->show();
+    Memo1->setPalette(QApplication::palette(Memo1));
+    setEnabled(true);
+}
+
+void TForm1::updateDevice() {
+    log_->addLine(zaz::Tr("-> schalte Gerät in den Updatemodus !"));
+    if (!EnsureLink()) return;
+    if (zaz::EnterUpdateMode(link_, values_.LinkHandle, values_.replyBuffer.data()) ==
+        zaz::UpdateModeResult::ReadFailed) {
+        log_->addLine(zaz::Tr("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
+        prompts().beep();
+        return;
+    }
+    closeLink();  // LinkHandle stays 0 unless a transfer reopens it
+    log_->addLine(std::string());
+    log_->addLine(zaz::Tr("Gerät ist im Updatemodus!"));
+
+    // No parent: a dialog of the disabled window would be disabled with it.
+    const QString path = prompts().openFileName(nullptr, dlgOpenHex);
+    if (path.isEmpty()) {
+        log_->addLine(zaz::Tr("ABBRUCH des Updatevorganges!"));
+        log_->addLine(zaz::Tr("Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"));
+        return;
+    }
+    log_->addLine(std::string());
+    log_->addLine(path.toStdString());
+    log_->addLine(std::string());
+    SetBackground(Memo1, QPalette::Base, kYellow);
+    RunFirmwareUpdate(path);
+    values_.LinkHandle = zaz::OpenAdapter(link_.api, values_.ComPort, zaz::kLinkBaud);
+}
+
+void TForm1::RunFirmwareUpdate(const QString& path) {
+    WindowTransferObserver observer(*this);
+    zaz::FirmwareUpdateContext context{link_, *log_, values_.ComPort, observer};
+    zaz::RunFirmwareUpdate(context, path.toStdString());
+}
