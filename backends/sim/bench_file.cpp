@@ -1,18 +1,25 @@
-// Reading a bench file into a BenchConfig. The reader is strict: an unknown
-// section or key, or a value out of range, is an error that names the place,
-// because a trainer's typing mistake must not silently give another bench.
+// Reading a bench file into a BenchConfig. The reader is strict: a line it
+// cannot place, an unknown or repeated section or key, or a value out of
+// range is an error that names the line, because a trainer's typing mistake
+// must not silently give another bench. Reading is linear in the file size.
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "backends/sim/bench_config.h"
 #include "backends/sim/chip_id.h"
 #include "core/settings/settings_record.h"
+#include "core/text/translate.h"
 #include "core/util/ini_file.h"
+#include "core/util/text_encoding.h"
 
 namespace zaz {
 namespace {
+
+constexpr std::size_t kMaxBenchBytes = std::size_t{1} << 20;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -20,70 +27,168 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
-// Reads the keys of one section and remembers which it used, so that the
-// rest can be reported as unknown. Keeps the first error only.
+std::string_view Trim(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// ---- The file's structure: sections of keys, each with its line number ----
+
+struct BenchKey {
+    std::string name;
+    std::string value;
+    int line = 0;
+};
+
+struct BenchSection {
+    std::string name;
+    int line = 0;
+    std::vector<BenchKey> keys;
+    std::unordered_map<std::string, std::size_t> index;  // lower-case name -> keys[i]
+
+    const BenchKey* find(std::string_view key) const {
+        const auto found = index.find(Lower(key));
+        return found == index.end() ? nullptr : &keys[found->second];
+    }
+};
+
+std::string LineError(int line, const std::string& what) { return Tr("Zeile %d: %s", line, what); }
+
+bool IsPrintable(std::string_view line) {
+    return std::ranges::none_of(line, [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
+    });
+}
+
+// Splits the text into sections and keys; stops at the first line that is
+// not a comment, a blank line, a section header or a key with "=".
+bool ParseStructure(std::string_view text, std::vector<BenchSection>& sections,
+                    std::string& error) {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    std::unordered_map<std::string, int> sectionLines;
+    for (int number = 1; !text.empty(); ++number) {
+        const std::size_t end = text.find('\n');
+        const std::string_view raw = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!IsValidUtf8(raw) || !IsPrintable(raw)) {
+            error = LineError(number, Tr("kein Text (Steuerzeichen oder ungültiges UTF-8)"));
+            return false;
+        }
+        const std::string_view line = Trim(raw);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            const std::string_view name =
+                Trim(line.substr(1, line.back() == ']' ? line.size() - 2 : line.size() - 1));
+            if (line.back() != ']' || name.empty() || name.find_first_of("[]") != name.npos) {
+                error = LineError(number, Tr("Abschnittskopf ist nicht [Name]: %s", line));
+                return false;
+            }
+            const auto [first, fresh] = sectionLines.emplace(Lower(name), number);
+            if (!fresh) {
+                error = LineError(number, Tr("Abschnitt %s wiederholt (zuerst in Zeile %d)", line,
+                                             first->second));
+                return false;
+            }
+            sections.push_back({std::string(name), number, {}, {}});
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos || Trim(line.substr(0, equals)).empty()) {
+            error = LineError(number, Tr("weder Abschnitt noch Schlüssel=Wert: %s", line));
+            return false;
+        }
+        if (sections.empty()) {
+            error = LineError(number, Tr("Schlüssel vor dem ersten Abschnitt: %s", line));
+            return false;
+        }
+        BenchSection& section = sections.back();
+        const std::string name(Trim(line.substr(0, equals)));
+        const auto [first, fresh] = section.index.emplace(Lower(name), section.keys.size());
+        if (!fresh) {
+            error = LineError(number, Tr("Schlüssel %s wiederholt (zuerst in Zeile %d)", name,
+                                         section.keys[first->second].line));
+            return false;
+        }
+        section.keys.push_back({name, std::string(Trim(line.substr(equals + 1))), number});
+    }
+    return true;
+}
+
+// ---- Typed values ----
+
+// Reads the values of one section and remembers which keys it used, so that
+// the rest can be reported as unknown. Keeps the first error only.
 class SectionReader {
 public:
-    SectionReader(const IniFile& ini, std::string section, std::string& error)
-        : ini_(ini), section_(std::move(section)), error_(error) {}
+    SectionReader(const BenchSection& section, std::string& error)
+        : section_(section), used_(section.keys.size(), false), error_(error) {}
 
-    bool has(std::string_view key) {
-        used_.push_back(Lower(key));
-        return ini_.has(section_, key);
-    }
+    bool has(std::string_view key) { return find(key) != nullptr; }
 
     template <typename T>
     void number(std::string_view key, T& target, std::int64_t min, std::int64_t max) {
-        if (!has(key)) return;
-        const std::string text = ini_.get(section_, key);
-        const auto value = IniFile::parseInteger(text);
+        const BenchKey* found = find(key);
+        if (!found) return;
+        const auto value = IniFile::parseInteger(found->value);
         if (!value || *value < min || *value > max) {
-            fail(std::string(key) + ": \"" + text + "\" is not a number from " +
-                 std::to_string(min) + " to " + std::to_string(max));
+            fail(*found, Tr("%s: \"%s\" ist keine Zahl von %d bis %d", found->name, found->value,
+                            min, max));
             return;
         }
         target = static_cast<T>(*value);
     }
 
     void flag(std::string_view key, bool& target) {
-        if (!has(key)) return;
-        const std::string text = Lower(ini_.get(section_, key));
+        const BenchKey* found = find(key);
+        if (!found) return;
+        const std::string text = Lower(found->value);
         if (text == "yes" || text == "true" || text == "on" || text == "1") {
             target = true;
         } else if (text == "no" || text == "false" || text == "off" || text == "0") {
             target = false;
         } else {
-            fail(std::string(key) + ": \"" + text + "\" is not yes or no");
+            fail(*found, Tr("%s: \"%s\" ist weder yes noch no", found->name, found->value));
         }
     }
 
     void text(std::string_view key, std::string& target) {
-        if (has(key)) target = ini_.get(section_, key);
+        if (const BenchKey* found = find(key)) target = found->value;
     }
 
-    std::string raw(std::string_view key) const { return ini_.get(section_, key); }
+    // The key's entry (marked as used), or null.
+    const BenchKey* find(std::string_view key) {
+        const BenchKey* found = section_.find(key);
+        if (found) used_[static_cast<std::size_t>(found - section_.keys.data())] = true;
+        return found;
+    }
 
-    void fail(const std::string& message) {
-        if (error_.empty()) error_ = "[" + section_ + "] " + message;
+    const std::vector<BenchKey>& keys() const { return section_.keys; }
+
+    void fail(const BenchKey& key, const std::string& message) { fail(key.line, message); }
+    void fail(const std::string& message) { fail(section_.line, message); }
+    void fail(int line, const std::string& message) {
+        if (error_.empty()) error_ = LineError(line, "[" + section_.name + "] " + message);
     }
 
     // Reports the first key that no reader asked for.
     void finish() {
-        for (const std::string& key : ini_.keys(section_)) {
-            if (std::ranges::find(used_, Lower(key)) == used_.end()) {
-                fail("unknown key \"" + key + "\"");
+        for (std::size_t i = 0; i < used_.size(); ++i) {
+            if (!used_[i]) {
+                fail(section_.keys[i], Tr("unbekannter Schlüssel \"%s\"", section_.keys[i].name));
             }
         }
     }
 
-    bool failed() const { return !error_.empty(); }
-
 private:
-    const IniFile& ini_;
-    std::string section_;
+    const BenchSection& section_;
+    std::vector<bool> used_;
     std::string& error_;
-    std::vector<std::string> used_;
 };
+
+// ---- Adapter sections ----
 
 std::string DescriptionForType(std::uint32_t type) {
     if (type == 5) return "FT232R USB UART";
@@ -91,31 +196,123 @@ std::string DescriptionForType(std::uint32_t type) {
     return "USB Serial Converter";
 }
 
-AdapterConfig ReadAdapter(SectionReader& in, int position) {
-    AdapterConfig adapter = DefaultAdapter(kDefaultPortId + static_cast<std::uint32_t>(position));
-    in.number("type", adapter.type, 0, 0xFFFFFFFF);
-    adapter.description = DescriptionForType(adapter.type);
+// One line per key of [adapterN]; the rules between keys follow in ReadAdapter.
+using AdapterKey = void (*)(SectionReader&, AdapterConfig&);
+const std::pair<const char*, AdapterKey> kAdapterKeys[] = {
+    {"serial", [](SectionReader& in, AdapterConfig& a) { in.text("serial", a.serialNumber); }},
+    {"busy", [](SectionReader& in, AdapterConfig& a) { in.flag("busy", a.faults.busy); }},
+    {"vanish_after_calls",
+     [](SectionReader& in, AdapterConfig& a) {
+         in.number("vanish_after_calls", a.faults.vanishAfterCalls, 0, 1000000000);
+     }},
+    {"eeprom_fails",
+     [](SectionReader& in, AdapterConfig& a) { in.flag("eeprom_fails", a.faults.eepromFails); }},
+};
+
+void ReadPortId(SectionReader& in, AdapterConfig& adapter) {
+    const BenchKey* portIdKey = in.find("port_id");
+    const BenchKey* key43 = in.find("eeprom43");
+    const BenchKey* key44 = in.find("eeprom44");
+    const BenchKey* word = key43 ? key43 : key44;
+    if (portIdKey && word) {
+        in.fail(*word, Tr("entweder port_id oder eeprom43 und eeprom44, nicht beides"));
+    } else if (word && !(key43 && key44)) {
+        in.fail(*word, Tr("eeprom43 und eeprom44 gehören zusammen"));
+    }
+    const bool hasPortId = portIdKey != nullptr;
     std::uint32_t portId = 0;
-    const bool hasPortId = in.has("port_id");
-    const bool hasWords = in.has("eeprom43") || in.has("eeprom44");
-    if (hasPortId && hasWords) in.fail("give either port_id or eeprom43 and eeprom44, not both");
     in.number("port_id", portId, 0, 0xFFFFFFFF);
     if (hasPortId) {
         const ChipIdWords words = EepromWordsForPortId(portId);
         adapter.eeprom43 = words.word43;
         adapter.eeprom44 = words.word44;
     }
-    if (hasWords && !(in.has("eeprom43") && in.has("eeprom44"))) {
-        in.fail("eeprom43 and eeprom44 go together");
-    }
     in.number("eeprom43", adapter.eeprom43, 0, 0xFFFF);
     in.number("eeprom44", adapter.eeprom44, 0, 0xFFFF);
-    in.text("serial", adapter.serialNumber);
+}
+
+AdapterConfig ReadAdapter(SectionReader& in, int position) {
+    AdapterConfig adapter = DefaultAdapter(kDefaultPortId + static_cast<std::uint32_t>(position));
+    in.number("type", adapter.type, 0, 0xFFFFFFFF);
+    adapter.description = DescriptionForType(adapter.type);
     in.text("description", adapter.description);
-    in.flag("busy", adapter.faults.busy);
-    in.number("vanish_after_calls", adapter.faults.vanishAfterCalls, 0, 1000000000);
-    in.flag("eeprom_fails", adapter.faults.eepromFails);
+    ReadPortId(in, adapter);
+    for (const auto& [name, read] : kAdapterKeys) read(in, adapter);
     return adapter;
+}
+
+// ---- Device sections ----
+
+// One line per key of [deviceN]; `kind`, the measurement values, the settings
+// names and `cell.A` follow in ReadDevice, since their order matters.
+using DeviceKey = void (*)(SectionReader&, DeviceConfig&);
+const std::pair<const char*, DeviceKey> kDeviceKeys[] = {
+    {"firmware",
+     [](SectionReader& in, DeviceConfig& d) { in.number("firmware", d.firmwareVersion, 0, 255); }},
+    {"device_id",
+     [](SectionReader& in, DeviceConfig& d) { in.number("device_id", d.deviceId, 0, 0xFFFF); }},
+    {"required_version",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.number("required_version", d.requiredVersion, 0, 255);
+     }},
+    {"reference0", [](SectionReader& in,
+                      DeviceConfig& d) { in.number("reference0", d.references[0], 0, 0xFFFF); }},
+    {"reference1", [](SectionReader& in,
+                      DeviceConfig& d) { in.number("reference1", d.references[1], 0, 0xFFFF); }},
+    {"reference2", [](SectionReader& in,
+                      DeviceConfig& d) { in.number("reference2", d.references[2], 0, 0xFFFF); }},
+    {"calibration0",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.number("calibration0", d.calibrationValues[0], 0, 0xFFFF);
+     }},
+    {"calibration1",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.number("calibration1", d.calibrationValues[1], 0, 0xFFFF);
+     }},
+    {"calibration2",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.number("calibration2", d.calibrationValues[2], 0, 0xFFFF);
+     }},
+    {"counter",
+     [](SectionReader& in, DeviceConfig& d) { in.number("counter", d.counter, 0, 0xFFFFFFFF); }},
+    {"status", [](SectionReader& in, DeviceConfig& d) { in.number("status", d.status, 0, 255); }},
+    {"reply_delay_us",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.number("reply_delay_us", d.replyDelayUs, 0, 1000000);
+     }},
+    {"silent", [](SectionReader& in, DeviceConfig& d) { in.flag("silent", d.faults.silent); }},
+    {"bad_check_replies",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.number("bad_check_replies", d.faults.badCheckReplies, 0, 1000000000);
+     }},
+};
+
+void ReadKind(SectionReader& in, DeviceConfig& device) {
+    const BenchKey* kind = in.find("kind");
+    if (!kind) return;
+    const std::string value = Lower(kind->value);
+    if (value == "sensitivity") {
+        device.sensitivity = true;
+        device.measurements = {};
+    } else if (value != "measuring") {
+        in.fail(*kind, Tr("kind: \"%s\" ist weder measuring noch sensitivity", kind->value));
+    }
+}
+
+void ReadMeasurements(SectionReader& in, DeviceConfig& device) {
+    DeviceMeasurements& m = device.measurements;
+    for (const char* key : {"T", "TK", "Temp", "Ton", "Toff"}) {
+        if (const BenchKey* found = in.find(key); found && device.sensitivity) {
+            in.fail(*found, Tr("ein Empfindlichkeitsgerät hat keine Messwerte (T, TK, Temp, "
+                               "Ton, Toff)"));
+            return;
+        }
+    }
+    in.number("T", m.t, 0, 0xFFFF);
+    in.number("TK", m.tk, 0, 0xFFFF);
+    in.number("Temp", m.temp, 0, 0xFFFF);
+    in.number("Ton", m.ton, 0, 0xFFFF);
+    in.number("Toff", m.toff, 0, 0xFFFF);
 }
 
 void ReadSettingsFields(SectionReader& in, DeviceConfig& device) {
@@ -133,22 +330,23 @@ void ReadSettingsFields(SectionReader& in, DeviceConfig& device) {
     }
 }
 
-void ReadCellKeys(SectionReader& in, const IniFile& ini, const std::string& section,
-                  DeviceConfig& device) {
-    for (const std::string& key : ini.keys(section)) {
-        if (Lower(key).rfind("cell.", 0) != 0) continue;
-        const auto cell = IniFile::parseInteger(std::string_view(key).substr(5));
+// "cell.A = V", applied after the named settings.
+void ReadCellKeys(SectionReader& in, DeviceConfig& device) {
+    for (const BenchKey& key : in.keys()) {
+        if (Lower(key.name).rfind("cell.", 0) != 0) continue;
+        const auto cell = IniFile::parseInteger(std::string_view(key.name).substr(5));
         if (!cell || *cell < 0 || *cell > 255) {
-            in.fail("\"" + key + "\": cells are numbered 0 to 255");
+            in.fail(key, Tr("\"%s\": die Zellen heißen cell.0 bis cell.255", key.name));
             return;
         }
-        in.number(key, device.cells[static_cast<std::size_t>(*cell)], 0, 255);
+        in.number(key.name, device.cells[static_cast<std::size_t>(*cell)], 0, 255);
     }
 }
 
 void ReadStuckCells(SectionReader& in, DeviceConfig& device) {
-    if (!in.has("stuck_cells")) return;
-    std::string list = in.raw("stuck_cells");
+    const BenchKey* key = in.find("stuck_cells");
+    if (!key) return;
+    std::string list = key->value;
     std::ranges::replace(list, ',', ' ');
     std::size_t at = 0;
     while (at < list.size()) {
@@ -158,84 +356,84 @@ void ReadStuckCells(SectionReader& in, DeviceConfig& device) {
         if (item.empty()) continue;
         const auto cell = IniFile::parseInteger(item);
         if (!cell || *cell < 0 || *cell > 255) {
-            in.fail("stuck_cells: \"" + item + "\" is not a cell from 0 to 255");
+            in.fail(*key, Tr("stuck_cells: \"%s\" ist keine Zelle von 0 bis 255", item));
             return;
         }
         device.faults.stuckCells[static_cast<std::size_t>(*cell)] = true;
     }
 }
 
-void ReadKind(SectionReader& in, DeviceConfig& device) {
-    if (!in.has("kind")) return;
-    const std::string kind = Lower(in.raw("kind"));
-    if (kind == "sensitivity") {
-        device.sensitivity = true;
-        device.measurements = {};
-    } else if (kind != "measuring") {
-        in.fail("kind: \"" + kind + "\" is not measuring or sensitivity");
-    }
-}
-
-void ReadMeasurements(SectionReader& in, DeviceConfig& device) {
-    DeviceMeasurements& m = device.measurements;
-    const bool given =
-        in.has("T") || in.has("TK") || in.has("Temp") || in.has("Ton") || in.has("Toff");
-    if (given && device.sensitivity) {
-        in.fail("a sensitivity device has no measurement values (T, TK, Temp, Ton, Toff)");
-        return;
-    }
-    in.number("T", m.t, 0, 0xFFFF);
-    in.number("TK", m.tk, 0, 0xFFFF);
-    in.number("Temp", m.temp, 0, 0xFFFF);
-    in.number("Ton", m.ton, 0, 0xFFFF);
-    in.number("Toff", m.toff, 0, 0xFFFF);
-}
-
-DeviceConfig ReadDevice(SectionReader& in, const IniFile& ini, const std::string& section) {
+DeviceConfig ReadDevice(SectionReader& in) {
     DeviceConfig device = DefaultDevice();
     ReadKind(in, device);
     ReadMeasurements(in, device);
-    in.number("firmware", device.firmwareVersion, 0, 255);
-    in.number("device_id", device.deviceId, 0, 0xFFFF);
-    in.number("required_version", device.requiredVersion, 0, 255);
+    for (const auto& [name, read] : kDeviceKeys) read(in, device);
     ReadSettingsFields(in, device);
-    ReadCellKeys(in, ini, section, device);
-    for (int k = 0; k < 3; ++k) {
-        in.number("reference" + std::to_string(k), device.references[k], 0, 0xFFFF);
-        in.number("calibration" + std::to_string(k), device.calibrationValues[k], 0, 0xFFFF);
-    }
-    in.number("counter", device.counter, 0, 0xFFFFFFFF);
-    in.number("status", device.status, 0, 255);
-    in.number("reply_delay_us", device.replyDelayUs, 0, 1000000);
-    in.flag("silent", device.faults.silent);
-    in.number("bad_check_replies", device.faults.badCheckReplies, 0, 1000000000);
+    ReadCellKeys(in, device);
     ReadStuckCells(in, device);
     return device;
 }
 
-bool ParseBench(const IniFile& ini, BenchConfig& out, std::string& error) {
-    BenchConfig bench;
-    std::vector<std::string> known;
-    for (int n = 1; ini.hasSection("adapter" + std::to_string(n)); ++n) {
-        const std::string name = "adapter" + std::to_string(n);
-        SectionReader adapterIn(ini, name, error);
-        bench.adapters.push_back(ReadAdapter(adapterIn, n - 1));
-        adapterIn.finish();
-        known.push_back(name);
+// ---- Sections ----
 
-        const std::string deviceName = "device" + std::to_string(n);
-        if (!ini.hasSection(deviceName)) continue;
-        SectionReader deviceIn(ini, deviceName, error);
-        bench.adapters.back().device = ReadDevice(deviceIn, ini, deviceName);
-        deviceIn.finish();
-        known.push_back(deviceName);
+// "adapter12" gives 12; anything else gives 0.
+int SectionNumber(std::string_view name, std::string_view prefix) {
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 4) return 0;
+    if (Lower(name.substr(0, prefix.size())) != prefix || name[prefix.size()] == '0') return 0;
+    int number = 0;
+    for (char c : name.substr(prefix.size())) {
+        if (c < '0' || c > '9') return 0;
+        number = number * 10 + (c - '0');
     }
-    for (const std::string& section : ini.sections()) {
-        if (std::ranges::find(known, Lower(section)) != known.end()) continue;
-        if (error.empty()) {
-            error = "unknown section [" + section +
-                    "]: expected [adapter1], [adapter2], ... without gaps, each optionally "
-                    "followed by its [deviceN]";
+    return number;
+}
+
+bool ParseBench(const std::vector<BenchSection>& sections, BenchConfig& out, std::string& error) {
+    std::vector<const BenchSection*> adapters;
+    std::vector<const BenchSection*> devices;
+    const auto place = [](std::vector<const BenchSection*>& list, int n, const BenchSection& s) {
+        if (list.size() < static_cast<std::size_t>(n)) list.resize(static_cast<std::size_t>(n));
+        list[static_cast<std::size_t>(n - 1)] = &s;
+    };
+    for (const BenchSection& section : sections) {
+        if (const int n = SectionNumber(section.name, "adapter")) {
+            place(adapters, n, section);
+        } else if (const int d = SectionNumber(section.name, "device")) {
+            place(devices, d, section);
+        } else {
+            error = LineError(section.line,
+                              Tr("unbekannter Abschnitt [%s]: erwartet sind [adapter1], "
+                                 "[adapter2], ... ohne Lücken, jeder wahlweise mit seinem "
+                                 "[deviceN]",
+                                 section.name));
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < adapters.size(); ++i) {
+        if (adapters[i]) continue;
+        const auto next = std::ranges::find_if(adapters.begin() + static_cast<long>(i),
+                                               adapters.end(), [](auto* s) { return s; });
+        error = LineError((*next)->line, Tr("[%s] ohne [adapter%d] davor", (*next)->name,
+                                            static_cast<int>(i + 1)));
+        return false;
+    }
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        if (devices[i] && (i >= adapters.size())) {
+            error = LineError(devices[i]->line, Tr("[%s] ohne [adapter%d]", devices[i]->name,
+                                                   static_cast<int>(i + 1)));
+            return false;
+        }
+    }
+
+    BenchConfig bench;
+    for (std::size_t i = 0; i < adapters.size() && error.empty(); ++i) {
+        SectionReader adapterIn(*adapters[i], error);
+        bench.adapters.push_back(ReadAdapter(adapterIn, static_cast<int>(i)));
+        adapterIn.finish();
+        if (i < devices.size() && devices[i]) {
+            SectionReader deviceIn(*devices[i], error);
+            bench.adapters.back().device = ReadDevice(deviceIn);
+            deviceIn.finish();
         }
     }
     if (!error.empty()) return false;
@@ -246,21 +444,19 @@ bool ParseBench(const IniFile& ini, BenchConfig& out, std::string& error) {
 }  // namespace
 
 bool ParseBenchText(std::string_view text, BenchConfig& out, std::string& error) {
-    IniFile ini;
-    ini.parse(text);
     error.clear();
-    return ParseBench(ini, out, error);
+    std::vector<BenchSection> sections;
+    return ParseStructure(text, sections, error) && ParseBench(sections, out, error);
 }
 
 bool LoadBenchFile(const std::string& path, BenchConfig& out, std::string& error) {
-    IniFile ini;
-    if (!ini.load(path, error)) {
-        error = "bench file: " + error;
+    std::string text;
+    if (!ReadTextFile(path, kMaxBenchBytes, text, error)) {
+        error = Tr("Bench-Datei: %s", error);
         return false;
     }
-    error.clear();
-    if (ParseBench(ini, out, error)) return true;
-    error = "bench file \"" + path + "\": " + error;
+    if (ParseBenchText(text, out, error)) return true;
+    error = Tr("Bench-Datei %s, %s", path, error);
     return false;
 }
 

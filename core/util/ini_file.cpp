@@ -112,13 +112,17 @@ std::optional<std::int64_t> IniFile::parseInteger(std::string_view text) {
     return negative ? -value : value;
 }
 
+bool ReadTextFile(const std::string& path, std::size_t maxBytes, std::string& out,
+                  std::string& error) {
+    std::string reason;
+    if (ReadRegularFile(path, maxBytes, out, reason)) return true;
+    error = Tr("%s kann nicht gelesen werden: %s", path, reason);
+    return false;
+}
+
 bool IniFile::load(const std::string& path, std::string& error, std::size_t maxBytes) {
     std::string contents;
-    std::string reason;
-    if (!ReadRegularFile(path, maxBytes, contents, reason)) {
-        error = Tr("%s kann nicht gelesen werden: %s", path, reason);
-        return false;
-    }
+    if (!ReadTextFile(path, maxBytes, contents, error)) return false;
     byteOrderMark_ = contents.starts_with(kByteOrderMark);
     if (byteOrderMark_) contents.erase(0, kByteOrderMark.size());
     const bool ascii =

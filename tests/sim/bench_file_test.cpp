@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "backends/sim/bench_config.h"
 #include "backends/sim/chip_id.h"
@@ -116,19 +119,31 @@ TEST(BenchFile, RejectsMistakesNamingThePlace) {
         const char* text;
         const char* mentions;
     } cases[] = {
-        {"[adapter1]\ntyp=5\n", "[adapter1] unknown key \"typ\""},
-        {"[adapter1]\ntype=five\n", "[adapter1] type: \"five\""},
+        {"[adapter1]\ntyp=5\n", "Zeile 2: [adapter1] unbekannter Schlüssel \"typ\""},
+        {"[adapter1]\ntype=five\n", "Zeile 2: [adapter1] type: \"five\""},
         {"[adapter1]\nport_id=4294967296\n", "port_id"},
-        {"[adapter1]\nport_id=1\neeprom43=0\neeprom44=0\n", "either port_id"},
-        {"[adapter1]\neeprom43=0\n", "go together"},
+        {"[adapter1]\nport_id=1\neeprom43=0\neeprom44=0\n", "Zeile 3: [adapter1] entweder port_id"},
+        {"[adapter1]\neeprom43=0\n", "zusammen"},
         {"[adapter1]\nbusy=maybe\n", "busy"},
-        {"[adapter1]\n[adapter3]\n", "unknown section [adapter3]"},
-        {"[device1]\n", "unknown section [device1]"},
-        {"[adapter1]\n[device1]\nOn=256\n", "[device1] On"},
+        {"[adapter1]\n[adapter3]\n", "Zeile 2: [adapter3] ohne [adapter2]"},
+        {"[device1]\n", "Zeile 1: [device1] ohne [adapter1]"},
+        {"[adapter1]\n[device1]\nOn=256\n", "Zeile 3: [device1] On"},
         {"[adapter1]\n[device1]\ncell.256=1\n", "cell.256"},
-        {"[adapter1]\n[device1]\nkind=sensitivity\nTK=5\n", "sensitivity"},
+        {"[adapter1]\n[device1]\nkind=sensitivity\nTK=5\n", "Zeile 4"},
         {"[adapter1]\n[device1]\nkind=clever\n", "kind"},
         {"[adapter1]\n[device1]\nstuck_cells=1,x\n", "stuck_cells"},
+        {"[adapter1]\n\nbusy yes\n", "Zeile 3: weder Abschnitt noch Schlüssel=Wert: busy yes"},
+        {"busy=yes\n[adapter1]\n", "Zeile 1: Schlüssel vor dem ersten Abschnitt"},
+        {"[adapter1]\n[ Adapter1 ]\n",
+         "Zeile 2: Abschnitt [ Adapter1 ] wiederholt (zuerst in Zeile 1)"},
+        {"[adapter1]\nbusy=no\nBUSY=yes\n",
+         "Zeile 3: Schlüssel BUSY wiederholt (zuerst in Zeile 2)"},
+        {"[adapter1\n", "Zeile 1: Abschnittskopf"},
+        {"[adapter1]x\n", "Zeile 1: Abschnittskopf"},
+        {"[adapter1]\n=5\n", "Zeile 2"},
+        {"[adapter1]\r\ntype=5\r\n\x01\x9c\xff\r\n", "Zeile 3: kein Text"},
+        {"[adapter01]\n", "Zeile 1: unbekannter Abschnitt [adapter01]"},
+        {"[other]\n", "Zeile 1: unbekannter Abschnitt [other]"},
     };
     for (const auto& c : cases) {
         BenchConfig bench = DefaultBench();
@@ -144,6 +159,32 @@ TEST(BenchFile, MissingFileIsAClearError) {
     std::string error;
     EXPECT_FALSE(LoadBenchFile("/nonexistent/bench.ini", bench, error));
     EXPECT_NE(error.find("/nonexistent/bench.ini"), std::string::npos) << error;
+}
+
+TEST(BenchFile, OnlyRegularFilesOfAtMostOneMebibyteAreRead) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("zaz_bench_files_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string fifo = (folder / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = (folder / "big.ini").string();
+    std::ofstream(big) << "[adapter1]\n" << std::string(1 << 20, ';') << "\n";
+    for (const std::string& path : {folder.string(), std::string("/dev/zero"), fifo, big}) {
+        BenchConfig bench = DefaultBench();
+        std::string error;
+        EXPECT_FALSE(LoadBenchFile(path, bench, error)) << path;  // and returns at once
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_EQ(bench.adapters.size(), 1u);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(BenchFile, AByteOrderMarkAndWindowsLineEndsAreText) {
+    BenchConfig bench;
+    std::string error;
+    ASSERT_TRUE(ParseBenchText("\xEF\xBB\xBF[adapter1]\r\nserial = Grüße\r\n", bench, error))
+        << error;
+    EXPECT_EQ(bench.adapters.at(0).serialNumber, "Grüße");
 }
 
 }  // namespace
