@@ -49,12 +49,22 @@ void selectMessageLocale() {
 
 }  // namespace
 
+std::string LocaleDirectory(const std::string& programDir) {
+    const std::filesystem::path program(programDir);
+    std::error_code error;
+    if (std::filesystem::is_directory(program / "locale", error))
+        return (program / "locale").string();
+    const std::filesystem::path installed = program.parent_path() / kInstalledLocale;
+    if (std::filesystem::is_directory(installed, error)) return installed.string();
+    return (program / "locale").string();
+}
+
 bool UseLanguage(const std::string& programDir, const std::string& language) {
     const std::string chosen = isLanguageCode(language) ? language : kDefaultLanguage;
     selectMessageLocale();
     setenv("LANGUAGE", chosen.c_str(), 1);
 
-    const std::filesystem::path localeDir = std::filesystem::path(programDir) / "locale";
+    const std::filesystem::path localeDir = LocaleDirectory(programDir);
     bindtextdomain(kTextDomain, localeDir.c_str());
     bind_textdomain_codeset(kTextDomain, "UTF-8");
     // Setting the domain again also invalidates glibc's cache of earlier

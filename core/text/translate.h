@@ -18,7 +18,17 @@ namespace zaz {
 inline constexpr const char* kTextDomain = "default";
 inline constexpr const char* kDefaultLanguage = "de";
 
-// Binds the text domain to `<programDir>/locale` with UTF-8 output and
+// Where an installed program keeps its catalogs, relative to the folder
+// above its bin folder. A folder of its own: a catalog named "default.mo" in
+// the shared share/locale would clash with other programs.
+inline constexpr const char* kInstalledLocale = "share/zazodur/locale";
+
+// The catalog folder for a program in `programDir`: "locale" beside it (the
+// build tree), else <programDir>/../share/zazodur/locale (an installation in
+// any prefix); "locale" beside it when neither exists.
+std::string LocaleDirectory(const std::string& programDir);
+
+// Binds the text domain to LocaleDirectory(programDir) with UTF-8 output and
 // selects `language` ("de", "en", ...). Works whatever the system locale is.
 // Returns false when the catalog folder does not exist (texts then stay
 // German).
