@@ -56,6 +56,13 @@ ModelAdapter* AdapterOf(libusb_device_handle* handle) {
     return handle ? AdapterOf(handle->device) : nullptr;
 }
 
+// The adapter behind a handle while it is plugged in; calls on an unplugged
+// one fail as libusb's do.
+ModelAdapter* PresentAdapterOf(libusb_device_handle* handle) {
+    ModelAdapter* adapter = AdapterOf(handle);
+    return adapter && adapter->sim().present() ? adapter : nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -70,10 +77,15 @@ void LIBUSB_CALL libusb_exit(libusb_context* ctx) { delete ctx; }
 
 ssize_t LIBUSB_CALL libusb_get_device_list(libusb_context*, libusb_device*** list) {
     if (!list) return LIBUSB_ERROR_INVALID_PARAM;
-    const int count = static_cast<int>(UsbModel::instance().adapters().size());
-    auto* devices = new (std::nothrow) libusb_device*[static_cast<std::size_t>(count) + 1];
+    auto& adapters = UsbModel::instance().adapters();
+    auto* devices = new (std::nothrow) libusb_device*[adapters.size() + 1];
     if (!devices) return LIBUSB_ERROR_NO_MEM;
-    for (int i = 0; i < count; ++i) devices[i] = libusb_ref_device(DeviceAt(i));
+    int count = 0;
+    for (std::size_t i = 0; i < adapters.size(); ++i) {
+        if (adapters[i]->sim().present()) {
+            devices[count++] = libusb_ref_device(DeviceAt(static_cast<int>(i)));
+        }
+    }
     devices[count] = nullptr;
     *list = devices;
     return count;
@@ -168,7 +180,8 @@ uint8_t LIBUSB_CALL libusb_get_device_address(libusb_device* dev) {
 }
 
 int LIBUSB_CALL libusb_open(libusb_device* dev, libusb_device_handle** dev_handle) {
-    if (!AdapterOf(dev) || !dev_handle) return LIBUSB_ERROR_NO_DEVICE;
+    ModelAdapter* adapter = AdapterOf(dev);
+    if (!adapter || !adapter->sim().present() || !dev_handle) return LIBUSB_ERROR_NO_DEVICE;
     *dev_handle = new libusb_device_handle{libusb_ref_device(dev)};
     return LIBUSB_SUCCESS;
 }
@@ -192,7 +205,7 @@ int LIBUSB_CALL libusb_set_configuration(libusb_device_handle* dev_handle, int c
 }
 
 int LIBUSB_CALL libusb_claim_interface(libusb_device_handle* dev_handle, int interface_number) {
-    ModelAdapter* adapter = AdapterOf(dev_handle);
+    ModelAdapter* adapter = PresentAdapterOf(dev_handle);
     if (!adapter) return LIBUSB_ERROR_NO_DEVICE;
     if (interface_number != 0) return LIBUSB_ERROR_NOT_FOUND;
     if (dev_handle->claimed) return LIBUSB_SUCCESS;
@@ -243,7 +256,7 @@ int LIBUSB_CALL libusb_set_auto_detach_kernel_driver(libusb_device_handle* dev_h
 int LIBUSB_CALL libusb_control_transfer(libusb_device_handle* dev_handle, uint8_t request_type,
                                         uint8_t bRequest, uint16_t wValue, uint16_t wIndex,
                                         unsigned char* data, uint16_t wLength, unsigned int) {
-    ModelAdapter* adapter = AdapterOf(dev_handle);
+    ModelAdapter* adapter = PresentAdapterOf(dev_handle);
     if (!adapter) return LIBUSB_ERROR_NO_DEVICE;
     UsbModel& model = UsbModel::instance();
     const bool vendor = (request_type & (0x03 << 5)) == LIBUSB_REQUEST_TYPE_VENDOR;
@@ -258,7 +271,7 @@ int LIBUSB_CALL libusb_bulk_transfer(libusb_device_handle* dev_handle, unsigned 
                                      unsigned char* data, int length, int* actual_length,
                                      unsigned int) {
     if (actual_length) *actual_length = 0;
-    ModelAdapter* adapter = AdapterOf(dev_handle);
+    ModelAdapter* adapter = PresentAdapterOf(dev_handle);
     if (!adapter) return LIBUSB_ERROR_NO_DEVICE;
     if (!dev_handle->claimed) return LIBUSB_ERROR_IO;
     zaz::Clock& clock = UsbModel::instance().clock();
@@ -354,6 +367,13 @@ int zazodur_usbmodel_driver_bound(int adapter) {
 int zazodur_usbmodel_driver_detaches(int adapter) {
     ModelAdapter* a = UsbModel::instance().adapter(adapter);
     return a ? a->driverDetaches : -1;
+}
+
+void zazodur_usbmodel_unplug(int adapter) {
+    ModelAdapter* a = UsbModel::instance().adapter(adapter);
+    if (!a) return;
+    a->sim().vanishAfterCalls(0);
+    a->sim().countCall();  // the call that finds it gone
 }
 
 int zazodur_usbmodel_pin_levels(int adapter) {

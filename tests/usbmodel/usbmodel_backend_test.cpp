@@ -34,6 +34,7 @@ struct Model {
     int (*powerUps)(int) = nullptr;
     int (*droppedAtRelease)(int) = nullptr;
     double (*lineRate)(int) = nullptr;
+    void (*unplug)(int) = nullptr;
 
     template <class F>
     static void Find(F*& f, const char* name) {
@@ -49,8 +50,9 @@ struct Model {
         Find(powerUps, "zazodur_usbmodel_device_power_ups");
         Find(droppedAtRelease, "zazodur_usbmodel_bytes_dropped_at_release");
         Find(lineRate, "zazodur_usbmodel_line_rate");
+        Find(unplug, "zazodur_usbmodel_unplug");
         return load && usbAddress && setDriverBound && driverBound && driverDetaches && pinLevels &&
-               powerUps && droppedAtRelease && lineRate;
+               powerUps && droppedAtRelease && lineRate && unplug;
     }
 };
 
@@ -208,6 +210,28 @@ TEST_F(ModelBackend, LongReplyArrivesWholeAcrossBulkPackets) {
     EXPECT_EQ(ReadBytes(api, handle, echo.data(), 100), 100);
     EXPECT_EQ(echo, sent);
     CloseAdapter(link, handle);
+}
+
+TEST_F(ModelBackend, UnpluggedAdapterIsReportedGoneAndTheCloseEnds) {
+    loadBench(kDeviceBench);
+    LibFtdiApi api(clock);
+    LinkContext link{api, clock};
+    const FtHandle handle = OpenAdapter(api, kDefaultPortId, kLinkBaud);
+    ASSERT_NE(handle, 0u);
+    model.unplug(0);
+
+    // A pin change fails, and the status call that follows tells why.
+    EXPECT_EQ(RunPinSequence(link, handle, kOperatingPowerUp), PinResult::AdapterGone);
+    const std::uint8_t frame[3] = {0xF0, 0xFF, 0xEF};
+    EXPECT_EQ(WriteBytes(api, handle, frame, 3), -2);  // nothing written
+    std::uint8_t reply[5] = {};
+    EXPECT_EQ(ReadBytes(api, handle, reply, 5), -1);
+    const std::int64_t start = clock.nowMs();
+    CloseAdapter(link, handle);
+    EXPECT_LT(clock.nowMs() - start, 1000) << "the close waited for a queue that cannot drain";
+    std::uint32_t count = 99;
+    EXPECT_EQ(api.createDeviceInfoList(count), FtOk);
+    EXPECT_EQ(count, 0u);
 }
 
 }  // namespace

@@ -149,14 +149,18 @@ TEST_F(ModelCli, ListFindsTheAdaptersTheSimulatedBenchFinds) {
     EXPECT_EQ(real.trace, sim.trace) << SideBySide(sim, real);
 }
 
-TEST_F(ModelCli, ConnectOnTheWireMatchesTheSimulatedBench) {
-    for (const char* type : {"5", "9"}) {
-        SCOPED_TRACE(std::string("type ") + type);
+TEST_F(ModelCli, ConnectAndDisconnectOnTheWireMatchTheSimulatedBench) {
+    struct Case {
+        const char* type;  // 5: FT232R, 9: FT-X
+        const char* command;
+    };
+    for (const Case& c : {Case{"5", "connect"}, Case{"9", "connect"}, Case{"5", "disconnect"}}) {
+        SCOPED_TRACE(std::string("type ") + c.type + ", " + c.command);
         const fs::path bench =
-            writeBench(std::string("[adapter1]\ntype = ") + type + "\n[device1]\n");
+            writeBench(std::string("[adapter1]\ntype = ") + c.type + "\n[device1]\n");
 
-        const CliRun sim = runSimulated(bench, "connect");
-        const CliRun real = runModel(bench, "connect");
+        const CliRun sim = runSimulated(bench, c.command);
+        const CliRun real = runModel(bench, c.command);
 
         EXPECT_EQ(real.status, 0) << real.err;
         EXPECT_EQ(real.out, sim.out);

@@ -22,6 +22,9 @@ int zazodur_usbmodel_usb_address(int adapter, unsigned char* bus, unsigned char*
 void zazodur_usbmodel_set_driver_bound(int adapter, int bound);
 int zazodur_usbmodel_driver_bound(int adapter);
 int zazodur_usbmodel_driver_detaches(int adapter);
+// Pulls the adapter out: it leaves the device list, its device loses power
+// and every transfer on it fails.
+void zazodur_usbmodel_unplug(int adapter);
 // The CBUS levels the chip's pins carry now (driven or idle).
 int zazodur_usbmodel_pin_levels(int adapter);
 // How often the device behind the adapter was powered up.
