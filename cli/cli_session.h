@@ -30,6 +30,7 @@ struct CliSession {
     std::ostream& err;
     const CliOptions& options;
     FtHandle link = 0;  // 0: closed
+    std::ostream* data = nullptr;  // standard output, for what a command prints as data
 
     // An error line: into the log and onto standard error.
     void fail(const std::string& line);

@@ -1,5 +1,7 @@
-// connect / disconnect: restart the device in service mode and identify it,
-// or restart it in its operating mode.
+// connect / disconnect: restart the device in service mode, identify it and
+// read its settings (then back to the operating mode unless --stay), or
+// restart it in its operating mode.
+#include "cli/cli_device.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "core/link/connect.h"
@@ -8,28 +10,23 @@
 namespace zaz::cli {
 
 int RunConnect(CliSession& session, const CommandArgs&) {
-    if (const int status = OpenCliLink(session); status != kExitOk) return status;
-    LinkContext link{session.api, session.clock};
-    PowerUpForService(link, session.link);
-    const IdentifyOutcome outcome = IdentifyDevice(link, session.link, session.log, false);
-    switch (outcome.result) {
-        case IdentifyResult::Connected:
-            return kExitOk;
-        case IdentifyResult::NoReply:
-            session.err << Tr("NICHT verbunden(1) !") << '\n';
-            return kExitDevice;
-        case IdentifyResult::BadCheck:
-            session.err << Tr("NICHT verbunden(2) !") << '\n';
-            return kExitDevice;
-    }
-    return kExitDevice;
+    return FinishCliDevice(session, ConnectCliDevice(session));
 }
 
 int RunDisconnect(CliSession& session, const CommandArgs&) {
     if (const int status = OpenCliLink(session); status != kExitOk) return status;
     LinkContext link{session.api, session.clock};
-    PowerUpForOperation(link, session.link, session.log);
-    return kExitOk;
+    switch (PowerUpForOperation(link, session.link, session.log)) {
+        case PinResult::Ok:
+            return kExitOk;
+        case PinResult::Failed:
+            session.err << Tr("Das Gerät ist nicht im Betriebsmodus.") << '\n';
+            return kExitDevice;
+        case PinResult::AdapterGone:
+            session.err << Tr("Das Gerät ist nicht im Betriebsmodus.") << '\n';
+            return kExitNoAdapter;
+    }
+    return kExitDevice;
 }
 
 }  // namespace zaz::cli

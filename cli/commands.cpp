@@ -15,6 +15,15 @@ const std::array kCommands{
                &RunConnect},
     CliCommand{"disconnect", "", N_("das Gerät im Betriebsmodus neu starten"), 0, 0,
                &RunDisconnect},
+    CliCommand{"read", "[--save FILE]",
+               N_("die Einstellungen auslesen und als Einstellungsdatei ausgeben (oder in FILE "
+                  "speichern)"),
+               0, 2, &RunRead},
+    CliCommand{"send", "FILE",
+               N_("die Einstellungen aus FILE übertragen und durch Rücklesen prüfen"), 1, 1,
+               &RunSend},
+    CliCommand{"verify", "FILE",
+               N_("die Einstellungen des Geräts mit FILE vergleichen"), 1, 1, &RunVerify},
 };
 
 }  // namespace

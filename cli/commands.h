@@ -28,5 +28,8 @@ const CliCommand* FindCommand(std::string_view name);
 int RunList(CliSession& session, const CommandArgs& args);
 int RunConnect(CliSession& session, const CommandArgs& args);
 int RunDisconnect(CliSession& session, const CommandArgs& args);
+int RunRead(CliSession& session, const CommandArgs& args);
+int RunSend(CliSession& session, const CommandArgs& args);
+int RunVerify(CliSession& session, const CommandArgs& args);
 
 }  // namespace zaz::cli

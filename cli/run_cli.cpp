@@ -55,6 +55,7 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
         return backend.badFile ? kExitFile : kExitNoAdapter;
     }
     CliSession session{*backend.api, clock, log, err, options};
+    session.data = &out;
     const int status = command.run(session, options.args);
     CloseCliLink(session);
     return status;

@@ -181,14 +181,19 @@ TEST_F(CliLinkTest, UnknownPortExits4AndSaysSo) {
 }
 
 TEST(CliConnect, IdentifiesTheDeviceOrExits1) {
+    // connect ends with the disconnect sequence unless --stay.
     const CliRun ok = RunProgram({"--simulate", "connect"});
     EXPECT_EQ(ok.status, kExitOk);
-    EXPECT_EQ(ok.out, "Mit Gerät verbunden. ID: 4661\n");
+    EXPECT_EQ(ok.out,
+              "Mit Gerät verbunden. ID: 4661\nVerbindung getrennt, Gerät im Betriebsmodus !\n");
+    const CliRun stay = RunProgram({"--simulate", "--stay", "connect"});
+    EXPECT_EQ(stay.status, kExitOk);
+    EXPECT_EQ(stay.out, "Mit Gerät verbunden. ID: 4661\n");
 
     const std::string bench = WriteFile("silent.ini", "[adapter1]\n[device1]\nsilent = yes\n");
     const CliRun silent = RunProgram({"--simulate=" + bench, "connect"});
     EXPECT_EQ(silent.status, kExitDevice);
-    EXPECT_EQ(silent.out, "NICHT verbunden(1) !\n");
+    EXPECT_EQ(silent.out, "NICHT verbunden(1) !\nVerbindung getrennt, Gerät im Betriebsmodus !\n");
     EXPECT_EQ(silent.err, "NICHT verbunden(1) !\n");
 
     const CliRun off = RunProgram({"--simulate", "disconnect"});
@@ -200,9 +205,9 @@ TEST(CliTrace, ConnectTraceHoldsTheOpenThePinsAndTheBytes) {
     const std::string trace = TempPath("connect_trace.txt");
     ASSERT_EQ(RunProgram({"--simulate", "--trace", trace, "connect"}).status, kExitOk);
     const std::string text = ReadFile(trace);
-    for (const char* expected : {" open 0\n", " pins f8\n", " pins fc\n", " purge",
-                                 " write f0 ff ef\n", " read 3 f0 ff ef\n",
-                                 " read 5 2a 12 35 36 a7\n", " close\n"})
+    for (const char* expected :
+         {" open 0\n", " pins f8\n", " pins fc\n", " purge", " write f0 ff ef\n",
+          " read 3 f0 ff ef\n", " read 5 2a 12 35 36 a7\n", " close\n"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " missing in\n" << text;
 }
 

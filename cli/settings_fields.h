@@ -1,0 +1,21 @@
+#pragma once
+// The settings record by file key, for the commands that compare records:
+// each key once ("DynTime" spans bytes 1 and 2), with its value.
+#include <string>
+#include <vector>
+
+#include "core/settings/settings_record.h"
+
+namespace zaz::cli {
+
+struct FieldDifference {
+    std::string key;
+    int first = 0;   // value in the first record
+    int second = 0;  // value in the second record
+};
+
+// The keys whose values differ, in the record's byte order.
+std::vector<FieldDifference> DifferingFields(const SettingsRecord& first,
+                                             const SettingsRecord& second);
+
+}  // namespace zaz::cli

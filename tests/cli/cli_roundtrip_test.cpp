@@ -1,0 +1,182 @@
+// read, send and verify on the command line, and the disconnect at the end
+// of every command that connects, on the simulated bench in virtual time.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "cli/run_cli.h"
+#include "core/settings/settings_file.h"
+
+namespace zaz::cli {
+namespace {
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CliResult Cli(std::vector<std::string> args) {
+    args.insert(args.begin(), {ZAZODUR_CLI_PATH, "--lang=de"});
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::ostringstream out, err;
+    CliResult run;
+    run.status = RunCli(static_cast<int>(args.size()), argv.data(), out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+std::string Temp(const std::string& name) {
+    return (std::filesystem::path(testing::TempDir()) / ("zazodur_rt_" + name)).string();
+}
+
+std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = Temp(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+const std::string kDisconnected = "Verbindung getrennt, Gerät im Betriebsmodus !";
+
+// A settings file that differs from the default bench device in several keys.
+std::string SettingsText(int flashTime, int reaction) {
+    return "[settings]\nOutput=1\nDynTime=300\nLED1Logic=3\nLED2Logic=12\nLED3Logic=48\n"
+           "On=100\nOff=120\nVibration=0\nLED1Bright=2\nLED2Bright=3\nLED3Bright=4\n"
+           "FlashTime=" +
+           std::to_string(flashTime) + "\nLG1=1\nLG2=2\nReaction=" + std::to_string(reaction) +
+           "\nLegend=Linie 3\n";
+}
+
+TEST(CliRead, PrintsTheSettingsFileAndLogsTheStatusOnStandardError) {
+    const CliResult run = Cli({"--simulate", "read"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    const std::string path = Write("read_out.ini", run.out);
+    SettingsFileData data;
+    std::string error;
+    ASSERT_TRUE(LoadSettingsFile(path, data, error)) << error;
+    EXPECT_EQ(data.legend, "Ausgelesene Werte Nr.1");
+    EXPECT_EQ(data.record[12], 50);  // the default bench's blink time
+    for (const char* line :
+         {"Mit Gerät verbunden. ID: 4661", "Gerät: V4.2 ID:4661", "Geräteart: Messgerät",
+          "Status: 0x08 (LED grün)", "Verbindung getrennt, Gerät im Betriebsmodus !"})
+        EXPECT_TRUE(Contains(run.err, line)) << line << " missing in\n" << run.err;
+    EXPECT_FALSE(Contains(run.out, "verbunden")) << "log lines must stay off standard output";
+}
+
+TEST(CliRead, SaveWritesTheFileWithTheReadComment) {
+    const std::string path = Temp("read_save.ini");
+    std::filesystem::remove(path);
+    const CliResult run = Cli({"--simulate", "read", "--save", path});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.out, "");
+    SettingsFileData data;
+    std::string error;
+    ASSERT_TRUE(LoadSettingsFile(path, data, error)) << error;
+    EXPECT_EQ(data.legend, "Ausgelesene Werte Nr.1");
+
+    const CliResult bad = Cli({"--simulate", "read", "--save"});
+    EXPECT_EQ(bad.status, kExitUsage);
+    const CliResult unwritable = Cli({"--simulate", "read", "--save", Temp("no_dir/x.ini")});
+    EXPECT_EQ(unwritable.status, kExitFile);
+    EXPECT_TRUE(Contains(unwritable.err, "no_dir")) << unwritable.err;
+    EXPECT_TRUE(Contains(unwritable.err, kDisconnected)) << "the device still goes back";
+}
+
+TEST(CliSend, SendsWhatTheEditorWouldSendAndChecksTheReadBack) {
+    const std::string file = Write("send_ok.ini", SettingsText(55, 7));
+    const CliResult run = Cli({"--simulate", "--yes", "send", file});
+    EXPECT_EQ(run.status, kExitOk) << run.out << run.err;
+    for (const char* line :
+         {"FlashTime: 55 aus der Datei wird als 50 gesendet.",
+          "Reaction: 7 aus der Datei wird als 2 gesendet.", "Übertrage die Einstellungen...",
+          "Prüfe die Übertragung...", "Die Einstellungen wurden übertragen!",
+          "Verbindung getrennt, Gerät im Betriebsmodus !"})
+        EXPECT_TRUE(Contains(run.out, line)) << line << " missing in\n" << run.out;
+}
+
+TEST(CliSend, AStuckCellFailsTheSendAndVerifyNamesItsKey) {
+    const std::string bench = Write("stuck.ini", "[adapter1]\n[device1]\nstuck_cells = 12\n");
+    const std::string file = Write("send_stuck.ini", SettingsText(100, 1));
+    const CliResult send = Cli({"--simulate=" + bench, "--yes", "send", file});
+    EXPECT_EQ(send.status, kExitDevice);
+    EXPECT_TRUE(Contains(send.out, "Fehler beim Übertragen der Einstellungen !")) << send.out;
+    EXPECT_FALSE(Contains(send.out, "Die Einstellungen wurden übertragen!")) << send.out;
+    EXPECT_TRUE(Contains(send.err, "FlashTime")) << send.err;
+
+    const CliResult verify = Cli({"--simulate=" + bench, "verify", file});
+    EXPECT_EQ(verify.status, kExitDevice);
+    EXPECT_TRUE(Contains(verify.out, "FlashTime: Gerät 50, Datei 100")) << verify.out;
+}
+
+TEST(CliSend, QuestionsNeedYesWithoutATerminalAndBadFilesStopEarly) {
+    const std::string file = Write("send_ask.ini", SettingsText(100, 1));
+    if (!isatty(STDIN_FILENO)) {
+        const CliResult refused = Cli({"--simulate", "send", file});
+        EXPECT_EQ(refused.status, kExitUsage);
+        EXPECT_TRUE(Contains(refused.err, "--yes")) << refused.err;
+        EXPECT_FALSE(Contains(refused.out, "verbunden")) << "nothing touched the device";
+    }
+    const CliResult missing = Cli({"--simulate", "--yes", "send", Temp("missing.ini")});
+    EXPECT_EQ(missing.status, kExitFile);
+    EXPECT_FALSE(Contains(missing.out, "verbunden"));
+    EXPECT_EQ(Cli({"--simulate", "verify", Temp("missing.ini")}).status, kExitFile);
+}
+
+TEST(CliVerify, EqualRecordsExit0) {
+    const CliResult read = Cli({"--simulate", "read"});
+    ASSERT_EQ(read.status, kExitOk);
+    const std::string file = Write("verify_same.ini", read.out);
+    const CliResult verify = Cli({"--simulate", "verify", file});
+    EXPECT_EQ(verify.status, kExitOk) << verify.out;
+    EXPECT_TRUE(Contains(verify.out, "Das Gerät hält die Einstellungen der Datei.")) << verify.out;
+}
+
+// Needs the bench that keeps the device's cells between runs: without it
+// the second run sees the bench's own cells again.
+TEST(CliSend, AReadAfterASendPrintsTheSentValues) {
+    const std::string bench = Write("memory_bench.ini", "[adapter1]\n[device1]\n");
+    const std::string before = Slurp(bench);
+    const std::string file = Write("send_memory.ini", SettingsText(100, 2));
+    ASSERT_EQ(Cli({"--simulate=" + bench, "--yes", "send", file}).status, kExitOk);
+    if (Slurp(bench) == before) GTEST_SKIP() << "the bench does not keep its cells yet";
+    const CliResult read = Cli({"--simulate=" + bench, "read"});
+    ASSERT_EQ(read.status, kExitOk) << read.err;
+    const std::string out = Write("memory_read.ini", read.out);
+    SettingsFileData sent, back;
+    std::string error;
+    ASSERT_TRUE(LoadSettingsFile(file, sent, error)) << error;
+    ASSERT_TRUE(LoadSettingsFile(out, back, error)) << error;
+    EXPECT_EQ(back.record, sent.record);
+}
+
+TEST(CliDisconnect, AVanishedAdapterIsNeverReportedAsDisconnected) {
+    const std::string bench =
+        Write("vanish.ini", "[adapter1]\nvanish_after_calls = 12\n[device1]\n");
+    const CliResult run = Cli({"--simulate=" + bench, "disconnect"});
+    EXPECT_EQ(run.status, kExitNoAdapter);
+    EXPECT_FALSE(Contains(run.out, kDisconnected)) << run.out;
+    EXPECT_TRUE(Contains(run.out, "Der Adapter antwortet nicht mehr")) << run.out;
+}
+
+}  // namespace
+}  // namespace zaz::cli
