@@ -24,6 +24,23 @@ const std::array kCommands{
                &RunSend},
     CliCommand{"verify", "FILE",
                N_("die Einstellungen des Geräts mit FILE vergleichen"), 1, 1, &RunVerify},
+    CliCommand{"calibrate", "[--tester ABC] [--date YYYY-MM-DD]",
+               N_("die Referenzwerte abgleichen; beim ersten Mal Datum und Prüfer speichern"), 0,
+               4, &RunCalibrate},
+    CliCommand{"monitor", "[--count N]",
+               N_("das Gerät alle 400 ms auslesen und Eingänge, LEDs, Taster, Ausgang und Pegel "
+                  "zeigen"),
+               0, 2, &RunMonitor},
+    CliCommand{"test-output", "", N_("Ausgangstest: warten, bis der Ausgang umschaltet"), 0, 0,
+               &RunTestOutput},
+    CliCommand{"version", "", N_("Version und benötigte Manager-Version prüfen"), 0, 0,
+               &RunVersion},
+    CliCommand{"info", "", N_("Kalibrierdatum, Prüfer und Zähler auslesen"), 0, 0, &RunInfo},
+    CliCommand{"eeprom-read", "FROM [TO]", N_("Speicherzellen FROM bis TO auslesen"), 1, 2,
+               &RunEepromRead},
+    CliCommand{"eeprom-write", "ADDRESS VALUE",
+               N_("den Wert VALUE in die Speicherzelle ADDRESS schreiben (mit Rückfrage)"), 2, 2,
+               &RunEepromWrite},
 };
 
 }  // namespace

@@ -31,5 +31,12 @@ int RunDisconnect(CliSession& session, const CommandArgs& args);
 int RunRead(CliSession& session, const CommandArgs& args);
 int RunSend(CliSession& session, const CommandArgs& args);
 int RunVerify(CliSession& session, const CommandArgs& args);
+int RunCalibrate(CliSession& session, const CommandArgs& args);
+int RunMonitor(CliSession& session, const CommandArgs& args);
+int RunTestOutput(CliSession& session, const CommandArgs& args);
+int RunVersion(CliSession& session, const CommandArgs& args);
+int RunInfo(CliSession& session, const CommandArgs& args);
+int RunEepromRead(CliSession& session, const CommandArgs& args);
+int RunEepromWrite(CliSession& session, const CommandArgs& args);
 
 }  // namespace zaz::cli

@@ -40,7 +40,11 @@ constexpr int kOptionWidth = 20;
 constexpr int kExitWidth = 4;
 
 void PrintRow(std::ostream& out, const std::string& left, const char* text, int width) {
-    out << "  " << std::left << std::setw(width) << left << Tr(text) << '\n';
+    out << "  " << std::left << std::setw(width) << left;
+    // A left column as wide as its place gets a line of its own, so that the
+    // text never runs into it.
+    if (static_cast<int>(left.size()) >= width) out << "\n  " << std::string(width, ' ');
+    out << Tr(text) << '\n';
 }
 
 }  // namespace

@@ -281,6 +281,22 @@ const std::pair<const char*, DeviceKey> kDeviceKeys[] = {
          in.number("reply_delay_us", d.replyDelayUs, 0, 1000000);
      }},
     {"silent", [](SectionReader& in, DeviceConfig& d) { in.flag("silent", d.faults.silent); }},
+    {"touch_every_reads",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.number("touch_every_reads", d.touchEveryReads, 0, 1000000);
+     }},
+    {"measure_fails0",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.flag("measure_fails0", d.faults.measureFails[0]);
+     }},
+    {"measure_fails1",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.flag("measure_fails1", d.faults.measureFails[1]);
+     }},
+    {"measure_fails2",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.flag("measure_fails2", d.faults.measureFails[2]);
+     }},
     {"bad_check_replies",
      [](SectionReader& in, DeviceConfig& d) {
          in.number("bad_check_replies", d.faults.badCheckReplies, 0, 1000000000);

@@ -53,7 +53,10 @@ VersionResult CheckVersion(LinkContext& link, FtHandle handle, ReplyBuffer& buff
 DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log) {
     DeviceInfo info;
     auto read = [&](std::uint8_t cell) {
-        return ReadCell(link, handle, buffer, cell, kCellReadPauseMs);
+        const std::optional<std::uint8_t> value =
+            ReadCell(link, handle, buffer, cell, kCellReadPauseMs);
+        if (!value) ++info.failedReads;
+        return value;
     };
     log.clear();
     info.day = read(cells::kFirstCalDay).value_or(cells::kErased);

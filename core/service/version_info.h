@@ -42,6 +42,7 @@ struct DeviceInfo {
     std::array<std::uint8_t, 3> tester{};  // read only when calibrated
     std::optional<std::uint8_t> calibrations;
     std::optional<std::uint8_t> updates;
+    int failedReads = 0;  // cell reads without a consistent answer
 };
 
 // Clears the log, reads the history cells (250 ms per cell) and writes

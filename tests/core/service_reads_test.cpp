@@ -113,19 +113,23 @@ TEST(DeviceInformation, FailedCellReads) {
         const char* name;
         std::vector<CellReply> replies;
         Lines lines;
+        int failed;
     };
     const CellReply bad{{5, 6}};  // inconsistent
     const CellReply none{{}};     // only last: a queue cannot model the time-out
     const Case cases[] = {
         {"counts unanswered",
          {{{9, 9}}, {{3, 3}}, {{19, 19}}, {{'A', 'A'}}, {{'B', 'B'}}, {{'C', 'C'}}, bad, none},
-         {"Erstmalig kalibriert am 9.03.19", "Prüfer: ABC"}},
+         {"Erstmalig kalibriert am 9.03.19", "Prüfer: ABC"},
+         2},
         {"month inconsistent counts as never calibrated",
          {{{9, 9}}, bad, {{19, 19}}, {{2, 2}}, {{1, 1}}},
-         {"Nicht kalibriert!", "Kalibrierungen: 2", "Update: 1"}},
+         {"Nicht kalibriert!", "Kalibrierungen: 2", "Update: 1"},
+         1},
         {"a tester character unanswered shows as ?",
          {{{9, 9}}, {{3, 3}}, {{19, 19}}, {{'A', 'A'}}, bad, {{0xC4, 0xC4}}, {{1, 1}}, {{0, 0}}},
-         {"Erstmalig kalibriert am 9.03.19", "Prüfer: A?Ä", "Kalibrierungen: 1", "Update: 0"}},
+         {"Erstmalig kalibriert am 9.03.19", "Prüfer: A?Ä", "Kalibrierungen: 1", "Update: 0"},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +139,7 @@ TEST(DeviceInformation, FailedCellReads) {
         Script(api, c.replies);
         ReplyBuffer buffer{};
         test::RecordingLog log;
-        ReadDeviceInfo(link, 1, buffer, log);
+        EXPECT_EQ(ReadDeviceInfo(link, 1, buffer, log).failedReads, c.failed);
         EXPECT_EQ(log.lines, c.lines);
         EXPECT_TRUE(api.readData.empty());
     }

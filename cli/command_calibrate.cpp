@@ -1,0 +1,65 @@
+// calibrate [--tester ABC] [--date YYYY-MM-DD]: the reference values for the
+// three reaction speeds and, on a device calibrated for the first time, the
+// date (today's unless --date) and the tester mark.
+#include "cli/cli_device.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/service_args.h"
+#include "core/service/calibration.h"
+#include "core/text/translate.h"
+
+namespace zaz::cli {
+
+namespace {
+
+int CalibrationStatus(const CalibrationResult& result) {
+    if (result.end == CalibrationEnd::NoLink) return kExitNoAdapter;
+    if (!CalibrationCompleted(result.end)) return kExitDevice;
+    // A reference that was not measured is a failure even though the run
+    // went on to the end.
+    for (const auto& reference : result.references) {
+        if (!reference) return kExitDevice;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunCalibrate(CliSession& session, const CommandArgs& args) {
+    std::vector<std::optional<std::string>> given;
+    std::optional<TesterMark> mark = TesterMark{};
+    std::optional<CalendarDate> date = LocalToday();
+    if (ParseCommandOptions(args, {"--tester", "--date"}, given)) {
+        if (given[0]) mark = ParseTesterMark(*given[0]);
+        if (given[1]) date = ParseDate(*given[1]);
+    } else {
+        mark.reset();
+    }
+    if (!mark || !date) {
+        session.fail(Tr("Aufruf: calibrate [--tester ABC] [--date YYYY-MM-DD]"));
+        return kExitUsage;
+    }
+    if (const int status = ConfirmCli(
+            session,
+            Translate("ACHTUNG:\nSoll der Abgleich der Referenzwerte durchgeführt werden?\n"));
+        status != kExitOk) {
+        return status;
+    }
+    int status = ConnectCliDevice(session);
+    if (status == kExitOk) {
+        LinkContext link{session.api, session.clock};
+        ReplyBuffer buffer{};
+        CalibrationHooks hooks;
+        hooks.readSettings = [&]() -> std::optional<int> {
+            const ReadResult read = ReadSettings(link, session.link, buffer, session.log, false);
+            if (!read.ok) return std::nullopt;
+            return read.block.settings[SettingsRecord::kReaction];
+        };
+        hooks.ensureLink = [&] { return session.link; };
+        hooks.today = [&] { return *date; };
+        status = CalibrationStatus(Calibrate(link, buffer, session.log, hooks, *mark));
+    }
+    return FinishCliDevice(session, status);
+}
+
+}  // namespace zaz::cli

@@ -1,0 +1,163 @@
+// monitor [--count N] and test-output: the device read every 400 ms, as the
+// window's monitoring does, one line per reading; the output test on top.
+#include <unistd.h>
+
+#include <csignal>
+#include <iostream>
+
+#include "cli/cli_device.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/service_args.h"
+#include "core/service/output_test.h"
+#include "core/settings/settings_exchange.h"
+#include "core/text/translate.h"
+
+namespace zaz::cli {
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+extern "C" void OnInterrupt(int) { gInterrupted = 1; }
+
+// Ctrl-C ends the readings, so that the device still goes back into its
+// operating mode.
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        gInterrupted = 0;
+        previous_ = std::signal(SIGINT, OnInterrupt);
+    }
+    ~InterruptGuard() { std::signal(SIGINT, previous_); }
+    bool interrupted() const { return gInterrupted != 0; }
+
+private:
+    void (*previous_)(int) = SIG_DFL;
+};
+
+constexpr int kBarWidth = 30;
+constexpr int kMaxCount = 1'000'000'000;
+
+std::string LitLeds(std::uint8_t status) {
+    namespace sb = status_block;
+    const struct {
+        std::uint8_t bit;
+        const char* name;
+    } leds[] = {{sb::kLedRed, N_("rot")}, {sb::kLedGreen, N_("grün")}, {sb::kLedBlue, N_("blau")}};
+    std::string lit;
+    for (const auto& led : leds) {
+        if (!(status & led.bit)) continue;
+        if (!lit.empty()) lit += ',';
+        lit += Translate(led.name);
+    }
+    return lit.empty() ? "-" : lit;
+}
+
+std::string ReadingLine(const StatusBlock& block) {
+    namespace sb = status_block;
+    const std::uint8_t s = block.status;
+    const std::string inputs =
+        std::string(s & sb::kInput1 ? "1" : "-") + ' ' + (s & sb::kInput2 ? "2" : "-");
+    return Tr("Eingänge: %s  LED: %s  Taster: %s  Ausgang: %s  Pegel: %u", inputs, LitLeds(s),
+              Translate(s & sb::kButton ? "gedrückt" : "frei"),
+              Translate(s & sb::kOutput ? "EIN" : "AUS"), static_cast<unsigned>(block.tk));
+}
+
+// The level on the level bar's range, the switch-on and switch-off levels
+// marked: "[#########|###   |        ]".
+std::string LevelBarText(const StatusBlock& block) {
+    if (block.sensitivityDevice()) return {};
+    const LevelBarValues v = LevelBar(block, false);
+    const int span = std::max(1, v.maximum - v.minimum);
+    const auto column = [&](int value) {
+        return std::clamp((value - v.minimum) * (kBarWidth - 1) / span, 0, kBarWidth - 1);
+    };
+    std::string bar(kBarWidth, ' ');
+    for (int i = 0; i <= column(v.position) && v.position >= v.minimum; ++i) bar[i] = '#';
+    bar[column(block.ton)] = '|';
+    bar[column(block.toff)] = '|';
+    return "[" + bar + "]";
+}
+
+// On a terminal one line is rewritten in place; otherwise one line per reading.
+class ReadingOutput {
+public:
+    explicit ReadingOutput(CliSession& session)
+        : session_(session), inPlace_(session.data == &std::cout && isatty(STDOUT_FILENO) != 0) {}
+    ~ReadingOutput() {
+        if (inPlace_ && written_) *session_.data << '\n' << std::flush;
+    }
+    void show(const StatusBlock& block) {
+        const std::string line = ReadingLine(block);
+        if (!inPlace_) {
+            session_.log.addLine(line);
+            return;
+        }
+        *session_.data << '\r' << line << "  " << LevelBarText(block) << "\x1b[K" << std::flush;
+        written_ = true;
+    }
+
+private:
+    CliSession& session_;
+    bool inPlace_;
+    bool written_ = false;
+};
+
+}  // namespace
+
+int RunMonitor(CliSession& session, const CommandArgs& args) {
+    std::vector<std::optional<std::string>> given;
+    std::optional<int> count = kMaxCount;
+    if (!ParseCommandOptions(args, {"--count"}, given)) {
+        count.reset();
+    } else if (given[0]) {
+        count = ParseNumber(*given[0], kMaxCount);
+    }
+    if (!count || *count < 1) {
+        session.fail(Tr("Aufruf: monitor [--count N] mit N >= 1"));
+        return kExitUsage;
+    }
+    int status = ConnectCliDevice(session);
+    if (status == kExitOk) {
+        InterruptGuard interrupt;
+        ReadingOutput output(session);
+        LinkContext link{session.api, session.clock};
+        ReplyBuffer buffer{};
+        for (int reading = 0; reading < *count && !interrupt.interrupted(); ++reading) {
+            if (reading > 0) session.clock.sleepMs(kMonitorPeriodMs);
+            const ReadResult read = ReadSettings(link, session.link, buffer, session.log, false);
+            if (!read.ok) {
+                status = kExitDevice;
+                break;
+            }
+            output.show(read.block);
+        }
+    }
+    return FinishCliDevice(session, status);
+}
+
+int RunTestOutput(CliSession& session, const CommandArgs&) {
+    int status = ConnectCliDevice(session);
+    if (status == kExitOk) {
+        InterruptGuard interrupt;
+        LinkContext link{session.api, session.clock};
+        ProgramValues values;
+        OutputTest test(values);
+        test.start(session.log);
+        // Only the readings of the ticks count, as in the window; the connect
+        // already made the read that starts monitoring.
+        TestTick tick = TestTick::Waiting;
+        while (tick == TestTick::Waiting && !interrupt.interrupted()) {
+            session.clock.sleepMs(kMonitorPeriodMs);
+            values.ReplyOk =
+                ReadSettings(link, session.link, values.replyBuffer, session.log, false).ok;
+            if (!values.ReplyOk) break;
+            tick = test.tick(session.log);
+        }
+        test.finish(session.log);
+        if (tick != TestTick::Switched) status = kExitDevice;
+    }
+    return FinishCliDevice(session, status);
+}
+
+}  // namespace zaz::cli

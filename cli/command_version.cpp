@@ -1,0 +1,33 @@
+// version and info: the version check and the device's calibration history.
+#include "cli/cli_device.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "core/service/version_info.h"
+
+namespace zaz::cli {
+
+int RunVersion(CliSession& session, const CommandArgs&) {
+    int status = ConnectCliDevice(session);
+    if (status == kExitOk) {
+        LinkContext link{session.api, session.clock};
+        ReplyBuffer buffer{};
+        const VersionResult result = CheckVersion(link, session.link, buffer, session.log);
+        // An incompatible device is a finding a script must see, like a failure.
+        if (result.outcome != VersionOutcome::Compatible) status = kExitDevice;
+    }
+    return FinishCliDevice(session, status);
+}
+
+int RunInfo(CliSession& session, const CommandArgs&) {
+    int status = ConnectCliDevice(session);
+    if (status == kExitOk) {
+        LinkContext link{session.api, session.clock};
+        ReplyBuffer buffer{};
+        if (ReadDeviceInfo(link, session.link, buffer, session.log).failedReads > 0) {
+            status = kExitDevice;
+        }
+    }
+    return FinishCliDevice(session, status);
+}
+
+}  // namespace zaz::cli
