@@ -9,17 +9,17 @@
 #include <algorithm>
 
 #include "app/form1.h"
+#include "core/settings/editor_rules.h"
 
 namespace {
 
 using Rec = zaz::SettingsRecord;
 
-// The on level stays at least this many half-percent steps below the off level.
-constexpr int kMinLevelGap = 2;
-// Sensitivity step s is stored as kSensitivityTop - s.
-constexpr int kSensitivityTop = 31;
-constexpr int kDynTimeStepMs = 10;
-constexpr int kFlashTimeStep = 10;
+// The editor's rules, shared with the command line's send.
+using zaz::editor::kDynTimeStepMs;
+using zaz::editor::kFlashTimeStep;
+using zaz::editor::kMinLevelGap;     // half-percent steps between on and off level
+using zaz::editor::kSensitivityTop;  // sensitivity step s is stored as 31 - s
 constexpr int kDeltaDigitsFactor = 1 << Rec::kDeltaDigitsShift;
 constexpr std::uint8_t kVibrationOnBit = 0x01;
 constexpr int kRowBits = 7;  // LED row bytes use bits 0..6; bit 7 stays 0

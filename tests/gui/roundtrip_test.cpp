@@ -12,6 +12,7 @@
 
 #include "backends/sim/bench_config.h"
 #include "backends/sim/sim_ftdi.h"
+#include "core/settings/editor_rules.h"
 #include "tests/gui/window_fixture.h"
 
 namespace {
@@ -256,6 +257,80 @@ TEST_F(RoundTrip, AFailedReadBackLeavesTheReadFlagsOff) {
     w().Memo1->clear();
     w().bbReadClick();
     EXPECT_EQ(lines(), QStringList{"Gerät wurde ausgelesen!"});
+}
+
+// The command line sends records through the editor's rules in core; the
+// window's controls must come to the same record.
+TEST_F(RoundTrip, TheWindowGathersWhatTheEditorRulesGive) {
+    const std::array<std::uint8_t, 16> records[] = {
+        {},
+        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+         0xFF},
+        {0xC9, 0x05, 0xDC, 0x12, 0x34, 0x56, 150, 140, 2, 0, 5, 3, 5, 0x81, 0x7F, 7},
+        {0x03, 0x00, 0x9B, 0, 0, 0, 60, 0, 1, 4, 4, 4, 255, 0, 0, 1},
+    };
+    for (const bool sensitivity : {false, true}) {
+        w().gbSensitivity->setVisible(sensitivity);  // as the last read found the device
+        for (const auto& bytes : records) {
+            zaz::SettingsRecord record;
+            record.bytes() = bytes;
+            w().values().settings = record;
+            w().SetFormA();
+            w().set_var();
+            EXPECT_EQ(w().values().settings.bytes(),
+                      zaz::editor::ApplyEditorRules(record, sensitivity).bytes())
+                << "sensitivity " << sensitivity << ", bytes 0 and 6: " << int(bytes[0]) << " "
+                << int(bytes[6]);
+        }
+    }
+}
+
+// The bench, noting whether the window was enabled at each pin change and
+// at each write.
+class WatchingBench : public zaz::SimFtdi {
+public:
+    using SimFtdi::SimFtdi;
+    QWidget* window = nullptr;
+    std::vector<bool> enabledAtPins, enabledAtWrites;
+    zaz::FtStatus setBitMode(zaz::FtHandle h, std::uint8_t mask, std::uint8_t mode) override {
+        if (window) enabledAtPins.push_back(window->isEnabled());
+        return SimFtdi::setBitMode(h, mask, mode);
+    }
+    zaz::FtStatus write(zaz::FtHandle h, const std::uint8_t* data, std::uint32_t count,
+                        std::uint32_t& written) override {
+        if (window) enabledAtWrites.push_back(window->isEnabled());
+        return SimFtdi::write(h, data, count, written);
+    }
+};
+
+TEST_F(RoundTrip, TheWindowIsDisabledOnlyWhileThePinsSwitch) {
+    WatchingBench watched(zaz::DefaultBench(), clock);
+    TForm1 f(AppServices{watched, clock, prompts});
+    f.FormShow();
+    watched.window = &f;
+    f.bbConnectClick();
+    EXPECT_EQ(watched.enabledAtPins, std::vector<bool>(5, false));
+    EXPECT_EQ(watched.enabledAtWrites, (std::vector<bool>{true, true}));  // identify, read
+    watched.enabledAtPins.clear();
+    f.bbDisconnectClick();
+    EXPECT_EQ(watched.enabledAtPins, std::vector<bool>(3, false));
+    EXPECT_TRUE(f.isEnabled());
+}
+
+TEST_F(RoundTrip, APinFailureEndsConnectWithItsMessage) {
+    zaz::BenchConfig config = zaz::DefaultBench();
+    config.adapters[0].faults.vanishAfterCalls = 20;
+    zaz::SimFtdi vanishing(config, clock);
+    TForm1 f(AppServices{vanishing, clock, prompts});
+    f.FormShow();
+    f.Memo1->clear();
+    f.bbConnectClick();
+    EXPECT_EQ(f.Memo1->toPlainText(),
+              "Der Adapter antwortet nicht mehr: Gerät nicht neu gestartet !");
+    EXPECT_EQ(f.values().LinkHandle, 0u);
+    EXPECT_EQ(f.comColour(), ComColour::Red);
+    EXPECT_FALSE(f.bbRead->isEnabled());
+    EXPECT_TRUE(f.isEnabled());
 }
 
 }  // namespace
