@@ -2,6 +2,7 @@
 // windows, the message loop.
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -27,11 +28,20 @@ constexpr int kExitBadBenchFile = 3;
 constexpr int kExitNoBackend = 4;
 
 constexpr char kUsage[] =
-    "Usage: zazodur [--lang LANG] [--simulate[=FILE]] [--trace FILE] [--help]\n"
+    "Usage: zazodur [--lang LANG] [--simulate[=FILE]] [--trace FILE] [--quit-when-shown] [--help]\n"
     "  --lang LANG        language of the texts (de, en, ...)\n"
     "  --simulate         work with the simulated bench instead of real adapters\n"
     "  --simulate=FILE    the simulated bench described by FILE\n"
-    "  --trace FILE       write the wire trace to FILE\n";
+    "  --trace FILE       write the wire trace to FILE\n"
+    "  --quit-when-shown  end as soon as the window is shown (checks an installation)\n";
+
+constexpr char kQuitWhenShown[] = "--quit-when-shown";
+
+bool AsksForQuitWhenShown(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], kQuitWhenShown) == 0) return true;
+    return false;
+}
 
 bool AsksForHelp(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
@@ -52,6 +62,10 @@ bool ParseOptions(int argc, char** argv, zaz::BackendOptions& options, std::stri
     for (int i = 1; i < argc;) {
         if (int used = LanguageOptionLength(argc, argv, i)) {
             i += used;
+            continue;
+        }
+        if (std::strcmp(argv[i], kQuitWhenShown) == 0) {
+            ++i;
             continue;
         }
         if (std::strcmp(argv[i], "--lang") == 0) {
@@ -76,7 +90,7 @@ void ShowStartError(const QString& text) {
 
 // Builds both windows and runs the loop. Form1 comes first: the EEPROM
 // window works on its link and log.
-int RunWindows(AppServices services) {
+int RunWindows(AppServices services, bool quitWhenShown) {
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm2> form2;
     try {
@@ -87,6 +101,12 @@ int RunWindows(AppServices services) {
         form1->FormCreate();
         TranslateWidgetTree(form2.get());  // the EEPROM window speaks the same language
         form1->show();
+        if (quitWhenShown) {
+            // The loop runs once: the window has been shown and laid out.
+            QTimer::singleShot(0, form1.get(), [window = form1.get()] {
+                QApplication::exit(window->isVisible() ? 0 : kExitStartFailed);
+            });
+        }
     } catch (const std::exception& e) {
         ShowStartError(QString::fromLocal8Bit(e.what()));
         return kExitStartFailed;
@@ -128,5 +148,14 @@ int main(int argc, char** argv) {
         return backend.badFile ? kExitBadBenchFile : kExitNoBackend;
     }
     QtPrompts prompts;
-    return RunWindows(AppServices{*backend.api, clock, prompts});
+    int status =
+        RunWindows(AppServices{*backend.api, clock, prompts}, AsksForQuitWhenShown(argc, argv));
+    // The window is gone: what is left to say goes to standard error.
+    std::string warning;
+    if (!zaz::FinishBackend(backend, warning, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        if (status == 0) status = kExitBadBenchFile;
+    }
+    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+    return status;
 }

@@ -1,9 +1,13 @@
 #include "backends/backend_select.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 
 #include "backends/sim/bench_config.h"
+#include "backends/sim/bench_keep.h"
 #include "backends/sim/sim_ftdi.h"
 #include "backends/trace/trace_ftdi.h"
 #include "core/text/translate.h"
@@ -18,11 +22,27 @@ namespace {
 std::unique_ptr<FtdiApi> MakeSimulated(const BackendOptions& options, Clock& clock,
                                        Backend& backend) {
     BenchConfig bench = DefaultBench();
-    if (!options.benchFile.empty() && !LoadBenchFile(options.benchFile, bench, backend.error)) {
+    backend.benchMemoryFile =
+        options.benchFile.empty() ? DefaultBenchStateFile() : options.benchFile;
+    std::error_code missing;
+    const bool kept = options.benchFile.empty() && !backend.benchMemoryFile.empty() &&
+                      std::filesystem::exists(backend.benchMemoryFile, missing);
+    if ((!options.benchFile.empty() || kept) &&
+        !LoadBenchFile(backend.benchMemoryFile, bench, backend.error)) {
         backend.badFile = true;
         return nullptr;
     }
-    return std::make_unique<SimFtdi>(std::move(bench), clock);
+    auto sim = std::make_unique<SimFtdi>(std::move(bench), clock);
+    backend.sim = sim.get();
+    return sim;
+}
+
+// Whether two paths name the same file, also when one does not exist yet.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code failure;
+    if (std::filesystem::equivalent(a, b, failure)) return true;
+    return std::filesystem::weakly_canonical(a, failure) ==
+           std::filesystem::weakly_canonical(b, failure);
 }
 
 std::unique_ptr<FtdiApi> MakeReal([[maybe_unused]] Clock& clock, Backend& backend) {
@@ -53,6 +73,14 @@ Backend MakeBackend(const BackendOptions& options, Clock& clock) {
         options.simulate ? MakeSimulated(options, clock, backend) : MakeReal(clock, backend);
     if (!api) return backend;
     if (!options.traceFile.empty()) {
+        if (!backend.benchMemoryFile.empty() &&
+            SameFile(options.traceFile, backend.benchMemoryFile)) {
+            backend.error =
+                Tr("Die Trace-Datei %s ist die Prüfplatzdatei; sie würde sie überschreiben.",
+                   options.traceFile);
+            backend.badFile = true;
+            return backend;
+        }
         auto out = std::make_unique<std::ofstream>(options.traceFile, std::ios::trunc);
         if (!*out) {
             backend.error =
@@ -60,10 +88,27 @@ Backend MakeBackend(const BackendOptions& options, Clock& clock) {
             backend.badFile = true;
             return backend;
         }
-        api = std::make_unique<TraceFtdi>(std::move(api), std::move(out), clock);
+        auto trace = std::make_unique<TraceFtdi>(std::move(api), std::move(out), clock);
+        backend.trace = trace.get();
+        backend.traceFile = options.traceFile;
+        api = std::move(trace);
     }
     backend.api = std::move(api);
     return backend;
+}
+
+bool FinishBackend(Backend& backend, std::string& warning, std::string& error) {
+    warning.clear();
+    if (backend.sim && !backend.benchMemoryFile.empty()) {
+        KeepBenchMemory(*backend.sim, backend.benchMemoryFile, warning);
+    }
+    std::string reason;
+    if (backend.trace && !backend.trace->finish(reason)) {
+        error = Tr("Die Trace-Datei %s kann nicht geschrieben werden.", backend.traceFile) + " " +
+                reason;
+        return false;
+    }
+    return true;
 }
 
 int ParseBackendOption(int argc, char** argv, int index, BackendOptions& options,

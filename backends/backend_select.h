@@ -12,9 +12,12 @@ namespace zaz {
 
 struct BackendOptions {
     bool simulate = false;
-    std::string benchFile;   // empty: the built-in default bench
-    std::string traceFile;   // empty: no trace
+    std::string benchFile;  // empty: the built-in default bench
+    std::string traceFile;  // empty: no trace
 };
+
+class SimFtdi;
+class TraceFtdi;
 
 struct Backend {
     std::unique_ptr<FtdiApi> api;  // the one the link layer talks to
@@ -22,10 +25,23 @@ struct Backend {
     // Set when the bench file could not be read or is invalid, or the trace
     // file could not be created.
     bool badFile = false;
+    SimFtdi* sim = nullptr;       // the simulated bench inside `api`, if simulating
+    std::string benchMemoryFile;  // where the bench's devices keep their memory
+    TraceFtdi* trace = nullptr;   // the trace around it, if tracing
+    std::string traceFile;
 };
+
+// Ends a run: the simulated devices' memory goes back into the bench file (a
+// failure there is a `warning`, the run's work is done), and the trace is
+// completed (a trace that could not be written to its end gives false and
+// `error`).
+bool FinishBackend(Backend& backend, std::string& warning, std::string& error);
 
 // The simulated bench runs on `clock` (virtual time on the command line and
 // in tests, real time in the window); the trace stamps its lines from it.
+// Without a bench file the built-in bench starts from the memory it kept in
+// DefaultBenchStateFile(), if that exists. A trace file that is the bench
+// file is refused.
 Backend MakeBackend(const BackendOptions& options, Clock& clock);
 
 // Parses one option of argv (--simulate, --simulate=FILE, --trace FILE,

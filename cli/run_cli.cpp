@@ -56,8 +56,15 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
     }
     CliSession session{*backend.api, clock, log, err, options};
     session.data = &out;
-    const int status = command.run(session, options.args);
+    int status = command.run(session, options.args);
     CloseCliLink(session);
+    std::string warning;
+    std::string error;
+    if (!FinishBackend(backend, warning, error)) {
+        err << error << '\n';
+        if (status == kExitOk) status = kExitFile;
+    }
+    if (!warning.empty()) err << warning << '\n';
     return status;
 }
 

@@ -1,6 +1,8 @@
 #include "backends/trace/trace_ftdi.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace zaz {
 
@@ -37,7 +39,16 @@ FtStatus TraceFtdi::line(const std::string& text, FtStatus status) {
     *out_ << (clock_.nowUs() - startUs_) / 1000 << ' ' << text;
     if (status != FtOk) *out_ << " status " << status;
     *out_ << '\n' << std::flush;
+    if (!*out_ && failure_ == 0) failure_ = errno ? errno : EIO;
     return status;
+}
+
+bool TraceFtdi::finish(std::string& reason) {
+    out_->flush();
+    if (!*out_ && failure_ == 0) failure_ = errno ? errno : EIO;
+    if (failure_ == 0) return true;
+    reason = std::strerror(failure_);
+    return false;
 }
 
 FtStatus TraceFtdi::createDeviceInfoList(std::uint32_t& count) {

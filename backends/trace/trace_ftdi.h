@@ -39,6 +39,10 @@ public:
     FtStatus setBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
     FtStatus readEE(FtHandle handle, std::uint32_t wordOffset, std::uint16_t& value) override;
 
+    // Flushes the trace; false with the reason when a line could not be
+    // written (a full disk, /dev/full), so a run does not end as if traced.
+    bool finish(std::string& reason);
+
 private:
     // Writes "<ms> <text>" plus the status when the call failed, and flushes.
     FtStatus line(const std::string& text, FtStatus status);
@@ -48,6 +52,7 @@ private:
     Clock& clock_;
     std::int64_t startUs_;
     std::string lastStatus_;  // the last status poll written
+    int failure_ = 0;         // errno of the first line that could not be written
 };
 
 // "f0 ff ef": bytes as two lower-case hex digits each, single blanks between.

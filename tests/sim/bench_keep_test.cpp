@@ -1,0 +1,135 @@
+#include "backends/sim/bench_keep.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "backends/sim/bench_config.h"
+#include "core/clock.h"
+
+namespace zaz {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BenchKeepTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("zaz_bench_keep_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string path(const char* name) const { return (folder_ / name).string(); }
+    static void write(const std::string& file, const std::string& text) {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    static BenchConfig load(const std::string& file) {
+        BenchConfig bench;
+        std::string error;
+        EXPECT_TRUE(LoadBenchFile(file, bench, error)) << error;
+        return bench;
+    }
+
+    fs::path folder_;
+    VirtualClock clock_;
+};
+
+TEST_F(BenchKeepTest, ChangedCellsGoBackIntoTheFileKeepingEverythingElse) {
+    const std::string text =
+        "# trainer's bench\r\n[adapter1]\r\nbusy = no\r\n\r\n[device1]\r\n; door 4\r\n"
+        "On = 15\r\nCell.0x14 = 7\r\nstuck_cells = 9\r\n\r\n[adapter2]\r\n[device2]\r\n";
+    write(path("b.ini"), text);
+    SimFtdi bench(load(path("b.ini")), clock_);
+    SimDevice& first = *bench.adapter(0).device();
+    first.setCell(6, 99);    // On
+    first.setCell(2, 0xDC);  // DynTime, low byte
+    first.setCell(0x14, 8);  // written through its own cell key
+    first.setCell(200, 1);   // no key yet
+    bench.adapter(1).device()->setCell(0, 0x81);
+    std::string warning;
+    ASSERT_TRUE(KeepBenchMemory(bench, path("b.ini"), warning)) << warning;
+
+    const std::string dynTime = std::to_string(first.cell(1) * 256 + 0xDC);
+    EXPECT_EQ(read(path("b.ini")),
+              "# trainer's bench\r\n[adapter1]\r\nbusy = no\r\n\r\n[device1]\r\n; door 4\r\n"
+              "On=99\r\nCell.0x14=8\r\nstuck_cells = 9\r\nDynTime=" +
+                  dynTime + "\r\ncell.200=1\r\n\r\n[adapter2]\r\n[device2]\r\nOutput=129\r\n");
+    const BenchConfig again = load(path("b.ini"));
+    for (std::size_t a = 0; a < 2; ++a) {
+        for (int cell = 0; cell < 256; ++cell) {
+            EXPECT_EQ(again.adapters[a].device->cells[static_cast<std::size_t>(cell)],
+                      bench.adapter(a).device()->cell(cell))
+                << a << " " << cell;
+        }
+    }
+}
+
+TEST_F(BenchKeepTest, AnUnchangedBenchLeavesTheFileAlone) {
+    write(path("b.ini"), "[adapter1]\n[device1]\nOn = 0x10\n");
+    const auto stamp = fs::last_write_time(path("b.ini"));
+    SimFtdi bench(load(path("b.ini")), clock_);
+    std::string warning;
+    EXPECT_TRUE(KeepBenchMemory(bench, path("b.ini"), warning));
+    EXPECT_EQ(read(path("b.ini")), "[adapter1]\n[device1]\nOn = 0x10\n");
+    EXPECT_EQ(fs::last_write_time(path("b.ini")), stamp);
+}
+
+TEST_F(BenchKeepTest, TheBuiltInBenchStartsItsFileAndABadPlaceIsAWarning) {
+    SimFtdi bench(DefaultBench(), clock_);
+    bench.device()->setCell(15, 2);
+    bench.device()->setCell(254, 4);
+    std::string warning;
+    const std::string state = path("state/zazodur/bench.ini");
+    ASSERT_TRUE(KeepBenchMemory(bench, state, warning)) << warning;
+    const BenchConfig kept = load(state);
+    ASSERT_EQ(kept.adapters.size(), 1u);
+    EXPECT_EQ(kept.adapters[0].device->cells[15], 2);
+    EXPECT_EQ(kept.adapters[0].device->cells[254], 4);
+    EXPECT_EQ(kept.adapters[0].device->cells[6], DefaultDevice().cells[6]);
+
+    write(path("plain"), "a file, not a folder");
+    EXPECT_FALSE(KeepBenchMemory(bench, path("plain") + "/zazodur/bench.ini", warning));
+    EXPECT_NE(warning.find(path("plain")), std::string::npos) << warning;
+    EXPECT_EQ(read(path("plain")), "a file, not a folder");
+}
+
+TEST(BenchStateFile, FollowsTheStateFolderOfTheUser) {
+    const char* savedState = std::getenv("XDG_STATE_HOME");
+    const char* savedHome = std::getenv("HOME");
+    const std::string keepState = savedState ? savedState : "";
+    const std::string keepHome = savedHome ? savedHome : "";
+    const struct {
+        const char* state;  // null: unset
+        const char* home;
+        const char* file;
+    } cases[] = {
+        {"/s", "/h", "/s/zazodur/bench.ini"},
+        {nullptr, "/h", "/h/.local/state/zazodur/bench.ini"},
+        {"relative", "/h", "/h/.local/state/zazodur/bench.ini"},  // not absolute: ignored
+        {nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        c.state ? ::setenv("XDG_STATE_HOME", c.state, 1) : ::unsetenv("XDG_STATE_HOME");
+        c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+        EXPECT_EQ(DefaultBenchStateFile(), c.file);
+    }
+    savedState ? ::setenv("XDG_STATE_HOME", keepState.c_str(), 1) : ::unsetenv("XDG_STATE_HOME");
+    savedHome ? ::setenv("HOME", keepHome.c_str(), 1) : ::unsetenv("HOME");
+}
+
+}  // namespace
+}  // namespace zaz
