@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <new>
 
 #include "tests/usbmodel/usb_model.h"
@@ -41,11 +42,11 @@ constexpr std::uint8_t kConfigurationValue = 1;
 // One device object per adapter, alive for the process, as libusb keeps a
 // device for as long as someone holds a reference.
 libusb_device* DeviceAt(int position) {
-    static std::vector<libusb_device*> devices;
+    static std::deque<libusb_device> devices;  // keeps addresses as it grows
     while (static_cast<int>(devices.size()) <= position) {
-        devices.push_back(new libusb_device{static_cast<int>(devices.size()), 1});
+        devices.push_back(libusb_device{static_cast<int>(devices.size()), 1});
     }
-    return devices[static_cast<std::size_t>(position)];
+    return &devices[static_cast<std::size_t>(position)];
 }
 
 ModelAdapter* AdapterOf(libusb_device* dev) {
