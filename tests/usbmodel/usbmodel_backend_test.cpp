@@ -35,6 +35,7 @@ struct Model {
     int (*droppedAtRelease)(int) = nullptr;
     double (*lineRate)(int) = nullptr;
     void (*unplug)(int) = nullptr;
+    int (*latencyMs)(int) = nullptr;
 
     template <class F>
     static void Find(F*& f, const char* name) {
@@ -51,8 +52,9 @@ struct Model {
         Find(droppedAtRelease, "zazodur_usbmodel_bytes_dropped_at_release");
         Find(lineRate, "zazodur_usbmodel_line_rate");
         Find(unplug, "zazodur_usbmodel_unplug");
+        Find(latencyMs, "zazodur_usbmodel_latency_ms");
         return load && usbAddress && setDriverBound && driverBound && driverDetaches && pinLevels &&
-               powerUps && droppedAtRelease && lineRate && unplug;
+               powerUps && droppedAtRelease && lineRate && unplug && latencyMs;
     }
 };
 
@@ -104,13 +106,15 @@ protected:
     SystemClock clock;
 };
 
-TEST_F(ModelBackend, BaudDivisorBecomesTheRateLibftdiChose) {
+TEST_F(ModelBackend, ChipRunsAtTheDivisorsRateWithAShortLatency) {
     loadBench(kEchoOnlyBench);
     LibFtdiApi api(clock);
     std::uint32_t count = 0;
     ASSERT_EQ(api.createDeviceInfoList(count), FtOk);
     FtHandle handle = 0;
     ASSERT_EQ(api.open(0, handle), FtOk);
+    // The chip's 16 ms default would be added to every reply.
+    EXPECT_EQ(model.latencyMs(0), 2);
     // The chip divides 3 MHz by a whole number and eighths; rates between
     // take the nearest divisor, with the third fraction bit in wIndex.
     struct Case {
