@@ -41,6 +41,12 @@ const std::array kCommands{
     CliCommand{"eeprom-write", "ADDRESS VALUE",
                N_("den Wert VALUE in die Speicherzelle ADDRESS schreiben (mit Rückfrage)"), 2, 2,
                &RunEepromWrite},
+    CliCommand{"hex", "FILE [--bin OUT]",
+               N_("eine Firmware-Datei prüfen: Bereiche und Blockzahl zeigen (oder das Abbild in "
+                  "OUT schreiben)"),
+               1, 3, &RunHex},
+    CliCommand{"flash", "FILE", N_("neue Firmware aus der Intel-HEX-Datei FILE flashen (mit Rückfrage)"),
+               1, 1, &RunFlash},
 };
 
 }  // namespace

@@ -38,5 +38,7 @@ int RunVersion(CliSession& session, const CommandArgs& args);
 int RunInfo(CliSession& session, const CommandArgs& args);
 int RunEepromRead(CliSession& session, const CommandArgs& args);
 int RunEepromWrite(CliSession& session, const CommandArgs& args);
+int RunHex(CliSession& session, const CommandArgs& args);
+int RunFlash(CliSession& session, const CommandArgs& args);
 
 }  // namespace zaz::cli

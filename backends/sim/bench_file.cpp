@@ -301,6 +301,30 @@ const std::pair<const char*, DeviceKey> kDeviceKeys[] = {
      [](SectionReader& in, DeviceConfig& d) {
          in.number("bad_check_replies", d.faults.badCheckReplies, 0, 1000000000);
      }},
+    {"boot_no_handshake_answer",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.flag("boot_no_handshake_answer", d.faults.bootloader.noHandshakeAnswer);
+     }},
+    {"boot_faulty_block",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.number("boot_faulty_block", d.faults.bootloader.faultyBlock, 0, 0xFFFF);
+     }},
+    {"boot_faulty_answers",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.number("boot_faulty_answers", d.faults.bootloader.faultyAnswers, 0, 1000000);
+     }},
+    {"boot_odd_answer_block",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.number("boot_odd_answer_block", d.faults.bootloader.oddAnswerBlock, 0, 0xFFFF);
+     }},
+    {"boot_odd_answer",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.number("boot_odd_answer", d.faults.bootloader.oddAnswer, 0, 255);
+     }},
+    {"boot_silent_after_blocks",
+     [](SectionReader& in, DeviceConfig& d) {
+         in.number("boot_silent_after_blocks", d.faults.bootloader.silentAfterBlocks, 0, 0xFFFF);
+     }},
 };
 
 void ReadKind(SectionReader& in, DeviceConfig& device) {

@@ -1,0 +1,144 @@
+// flash FILE: the firmware update without dialogs. The file is read and
+// checked before the device is touched, so a bad file never leaves a device
+// in its bootloader; then the risk question (--yes), the connect, the
+// update-mode command and the block transfer over a link of its own.
+#include <unistd.h>
+
+#include <iostream>
+
+#include "cli/cli_device.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/firmware_file.h"
+#include "core/link/link.h"
+#include "core/text/translate.h"
+#include "core/update/firmware_update.h"
+
+namespace zaz::cli {
+
+namespace {
+
+constexpr const char* kRiskNotice =
+    N_("ACHTUNG:\nDas Update wird auf eigene Gefahr durchgeführt.\n\nWird ein laufendes Update "
+       "unterbrochen,\nso ist das Gerät nicht mehr funktionsfähig!\n\nIch erkläre mich damit "
+       "einverstanden.\n");
+constexpr int kBarWidth = 30;
+
+// The adapter that the session's link opens: --port, or the first one.
+std::uint32_t ChosenPortId(CliSession& session) {
+    if (session.options.port) return *session.options.port;
+    const auto adapters = ListAdapters(session.api, kOpenMaxAdapters);
+    return adapters.empty() ? 0 : adapters.front().portId;
+}
+
+// On a terminal one progress line, rewritten per block, with the time left
+// at the pace so far; the transfer's trace lines are kept back and only its
+// last report is printed. Elsewhere every line is printed as it comes.
+class FlashProgress final : public TransferObserver, public Log {
+public:
+    explicit FlashProgress(CliSession& session)
+        : session_(session), inPlace_(session.data == &std::cout && isatty(STDOUT_FILENO) != 0) {}
+
+    Log& log() { return inPlace_ ? static_cast<Log&>(*this) : session_.log; }
+
+    void progressStarted(int blockCount) override {
+        blocks_ = blockCount;
+        startUs_ = session_.clock.nowUs();
+    }
+    void blockStarting(int index, BlockColour) override {
+        if (!inPlace_) return;
+        const int done = index;
+        std::string bar(static_cast<std::size_t>(kBarWidth), ' ');
+        for (int k = 0; k < done * kBarWidth / std::max(1, blocks_); ++k) bar[k] = '#';
+        std::string left = "--:--";
+        if (done > 0) {
+            const std::int64_t perBlockUs = (session_.clock.nowUs() - startUs_) / done;
+            const std::int64_t leftS = perBlockUs * (blocks_ - done) / 1'000'000;
+            left = Format("%02d:%02d", static_cast<int>(leftS / 60), static_cast<int>(leftS % 60));
+        }
+        *session_.data << '\r' << "[" << bar << "] " << Tr("Block %d von %d", index + 1, blocks_)
+                       << "  " << left << "\x1b[K" << std::flush;
+        written_ = true;
+    }
+    void progressEnded() override { endLine(); }
+
+    // Log: keeps the lines since the last clear.
+    void addLine(const std::string& line) override { lines_.push_back(line); }
+    void clear() override { lines_.clear(); }
+
+    // The transfer's last report: the outcome after a completed run, the
+    // reason after an abort.
+    void printReport(TransferOutcome outcome) {
+        if (!inPlace_ || lines_.empty()) return;
+        endLine();
+        const bool completed = outcome == TransferOutcome::Programmed ||
+                               outcome == TransferOutcome::ProgrammedAfterResends;
+        if (completed) {
+            for (const std::string& line : lines_) session_.log.addLine(line);
+        } else {
+            session_.fail(lines_.back());
+        }
+    }
+
+private:
+    void endLine() {
+        if (written_) *session_.data << '\n' << std::flush;
+        written_ = false;
+    }
+
+    CliSession& session_;
+    bool inPlace_;
+    bool written_ = false;
+    int blocks_ = 0;
+    std::int64_t startUs_ = 0;
+    std::vector<std::string> lines_;
+};
+
+int StatusOf(TransferOutcome outcome) { return TransferSucceeded(outcome) ? kExitOk : kExitDevice; }
+
+}  // namespace
+
+int RunFlash(CliSession& session, const CommandArgs& args) {
+    const std::string& path = args.at(0);
+    UpdateImage image;
+    if (const int status = LoadFirmwareFile(session, path, image); status != kExitOk) {
+        return status;
+    }
+    if (BlockCount(image.application()) == 0) {
+        session.fail(Tr("Die Datei enthält keine Daten für den Programmbereich"));
+        return kExitFile;
+    }
+    if (const int status = ConfirmCli(session, Tr(kRiskNotice)); status != kExitOk) return status;
+
+    const std::uint32_t portId = ChosenPortId(session);
+    if (const int status = ConnectCliDevice(session); status != kExitOk) {
+        return FinishCliDevice(session, status);
+    }
+    LinkContext link{session.api, session.clock};
+    session.log.addLine(Tr("-> schalte Gerät in den Updatemodus !"));
+    ReplyBuffer buffer{};
+    if (EnterUpdateMode(link, session.link, buffer.data()) == UpdateModeResult::ReadFailed) {
+        session.fail(Tr("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
+        return FinishCliDevice(session, kExitDevice);
+    }
+    CloseCliLink(session);
+    session.log.addLine(Tr("Gerät ist im Updatemodus!"));
+
+    const FtHandle handle = OpenAdapter(session.api, portId, kLinkBaud);
+    if (handle == 0) {
+        session.fail(Tr("Der Adapter mit der port-ID %lu lässt sich nicht öffnen.", portId));
+        session.fail(Tr("Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"));
+        return kExitNoAdapter;
+    }
+    FlashProgress progress(session);
+    BootloaderLink boot{link, handle, progress.log()};
+    const TransferOutcome outcome = ProgramBlocks(boot, image, progress);
+    progress.printReport(outcome);
+    CloseAdapter(link, handle);
+
+    // The link back for the end of the command, as the window reopens it.
+    session.link = OpenAdapter(session.api, portId, kLinkBaud);
+    return FinishCliDevice(session, StatusOf(outcome));
+}
+
+}  // namespace zaz::cli

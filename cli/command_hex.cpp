@@ -1,0 +1,76 @@
+// hex FILE [--bin OUT]: reads a firmware file into the update image as the
+// update would, prints what it holds and how many blocks a flash would send,
+// and optionally writes the whole 16,384-byte image.
+#include <cstdio>
+#include <fstream>
+
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/firmware_file.h"
+#include "cli/service_args.h"
+#include "core/text/translate.h"
+#include "core/update/block_transfer.h"
+
+namespace zaz::cli {
+
+namespace {
+
+std::string Hex4(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+void PrintArea(CliSession& session, const char* name, const HexArea& area) {
+    std::string line = Tr(name) + " " + Hex4(area.start) + "-" + Hex4(area.end) + ": lowWritten " +
+                       Hex4(area.lowWritten) + ", highWritten " + Hex4(area.highWritten);
+    if (!area.written()) line += " " + Tr("(nichts geschrieben)");
+    session.log.addLine(line);
+}
+
+// Application area, then top area: the image from address 0 to 0x3FFF.
+bool WriteImage(const UpdateImage& image, const std::string& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const HexArea& area : image.areas) {
+        out.write(reinterpret_cast<const char*>(area.bytes.data()),
+                  static_cast<std::streamsize>(area.bytes.size()));
+    }
+    out.close();
+    return !out.fail();
+}
+
+}  // namespace
+
+int RunHex(CliSession& session, const CommandArgs& args) {
+    std::vector<std::optional<std::string>> given;
+    if (args.empty() ||
+        !ParseCommandOptions(CommandArgs(args.begin() + 1, args.end()), {"--bin"}, given)) {
+        session.fail(Tr("Aufruf: hex FILE [--bin OUT]"));
+        return kExitUsage;
+    }
+    const std::string& path = args[0];
+    UpdateImage image;
+    if (const int status = LoadFirmwareFile(session, path, image); status != kExitOk) {
+        return status;
+    }
+    session.log.addLine(Tr("Datei %s: hex2bin 0", path));
+    PrintArea(session, N_("Programmbereich"), image.application());
+    PrintArea(session, N_("Oberer Bereich"), image.top());
+    const int blocks = BlockCount(image.application());
+    session.log.addLine(Tr("Blöcke für den Bootloader: %d", blocks));
+    if (given[0]) {
+        if (!WriteImage(image, *given[0])) {
+            session.fail(Tr("Fehler: kann Datei %s nicht schreiben", *given[0]));
+            return kExitFile;
+        }
+        session.log.addLine(
+            Tr("Abbild (%d Bytes) in %s geschrieben", image::kImageSize, *given[0]));
+    }
+    if (blocks == 0) {
+        session.fail(Tr("Die Datei enthält keine Daten für den Programmbereich"));
+        return kExitFile;
+    }
+    return kExitOk;
+}
+
+}  // namespace zaz::cli

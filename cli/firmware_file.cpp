@@ -1,0 +1,27 @@
+#include "cli/firmware_file.h"
+
+#include "cli/exit_codes.h"
+#include "core/text/translate.h"
+#include "core/update/firmware_update.h"
+
+namespace zaz::cli {
+
+int LoadFirmwareFile(CliSession& session, const std::string& path, UpdateImage& image) {
+    std::vector<std::string> messages;
+    switch (ReadUpdateImage(path, image, &messages)) {
+        case ImageLoad::Ok:
+            return kExitOk;
+        case ImageLoad::CannotOpen:
+            session.fail(Tr("Fehler: kann Datei nicht öffnen") + ": " + path);
+            return kExitFile;
+        case ImageLoad::NoMemory:
+            session.fail(Tr("Fehler: kein Speicher für das Update-Abbild"));
+            return kExitFile;
+        case ImageLoad::NotHex:
+            for (const std::string& message : messages) session.fail(message);
+            return kExitFile;
+    }
+    return kExitFile;
+}
+
+}  // namespace zaz::cli

@@ -1,0 +1,14 @@
+#pragma once
+// Reading a firmware file on the command line: the update image as the
+// window's update reads it, with the reader's own reason on failure.
+#include <string>
+
+#include "cli/cli_session.h"
+#include "core/update/update_image.h"
+
+namespace zaz::cli {
+
+// kExitOk with the image read, or kExitFile after writing why.
+int LoadFirmwareFile(CliSession& session, const std::string& path, UpdateImage& image);
+
+}  // namespace zaz::cli

@@ -1,0 +1,230 @@
+// zazodur-cli hex and flash on the simulated bench, in virtual time: a full
+// image lands in the bench's flash byte for byte, and a bad file never
+// touches the device.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backends/sim/bench_config.h"
+#include "backends/sim/sim_ftdi.h"
+#include "cli/cli_session.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/run_cli.h"
+#include "core/settings/device_cells.h"
+
+namespace zaz::cli {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), {ZAZODUR_CLI_PATH, "--lang=de"});
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::ostringstream out;
+    std::ostringstream err;
+    CliRun run;
+    run.status = RunCli(static_cast<int>(args.size()), argv.data(), out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+std::string TempPath(const std::string& name) {
+    return (std::filesystem::path(testing::TempDir()) / ("zazodur_flash_" + name)).string();
+}
+
+std::string WriteFile(const std::string& name, const std::string& text) {
+    const std::string path = TempPath(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// A 16,384-byte image (application and top area) and its Intel HEX text in
+// records of 32 bytes, CR LF line ends.
+Bytes FullImage() {
+    Bytes image(0x4000);
+    for (std::size_t a = 0; a < image.size(); ++a)
+        image[a] = static_cast<std::uint8_t>(a * 31 + (a >> 8));
+    return image;
+}
+
+std::string HexText(const Bytes& image) {
+    std::string text;
+    char pair[3];
+    for (std::size_t at = 0; at < image.size(); at += 32) {
+        Bytes record = {32, static_cast<std::uint8_t>(at >> 8), static_cast<std::uint8_t>(at), 0};
+        record.insert(record.end(), image.begin() + at, image.begin() + at + 32);
+        std::uint8_t sum = 0;
+        for (std::uint8_t b : record) sum = static_cast<std::uint8_t>(sum + b);
+        record.push_back(static_cast<std::uint8_t>(0x100 - sum));
+        text += ':';
+        for (std::uint8_t b : record) {
+            std::snprintf(pair, sizeof pair, "%02X", b);
+            text += pair;
+        }
+        text += "\r\n";
+    }
+    return text + ":00000001FF\r\n";
+}
+
+// The block frames that a wire trace shows written, in order.
+std::vector<Bytes> BlockFramesInTrace(const std::string& tracePath) {
+    std::ifstream in(tracePath);
+    std::vector<Bytes> frames;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string ms, event;
+        words >> ms >> event;
+        if (event != "write") continue;
+        Bytes bytes;
+        std::string hex;
+        while (words >> hex && hex.size() == 2)
+            bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex, nullptr, 16)));
+        if (bytes.size() == 67) frames.push_back(bytes);
+    }
+    return frames;
+}
+
+TEST(CliFlash, FullImageIsProgrammedByteForByte) {
+    const Bytes image = FullImage();
+    const std::string file = WriteFile("full.hex", HexText(image));
+    VirtualClock clock;
+    SimFtdi bench(DefaultBench(), clock);
+    const std::uint8_t updatesBefore = bench.device()->cell(cells::kUpdateCount);
+    CliOptions options;
+    options.yes = true;
+    std::ostringstream out;
+    std::ostringstream err;
+    StreamLog log(out);
+    CliSession session{bench, clock, log, err, options};
+    session.data = &out;
+
+    EXPECT_EQ(RunFlash(session, {file}), kExitOk) << out.str() << err.str();
+    CloseCliLink(session);
+
+    EXPECT_EQ(bench.device()->flash(), Bytes(image.begin(), image.begin() + 0x3A00));
+    EXPECT_EQ(bench.device()->bootloader().blocksProgrammed(), 232);
+    EXPECT_EQ(bench.device()->cell(cells::kUpdateCount),
+              updatesBefore == cells::kErased ? 1 : updatesBefore + 1);
+    EXPECT_EQ(bench.device()->mode(), SimDevice::Mode::Operating);  // restarted at the end
+    EXPECT_NE(out.str().find("Programmierung erfolgreich!\nBitte neu verbinden!\n"),
+              std::string::npos);
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST(CliFlash, CommandLinePutsExactlyTheImagesBlocksOnTheWire) {
+    const Bytes image = FullImage();
+    const std::string file = WriteFile("wire.hex", HexText(image));
+    const std::string trace = TempPath("wire.trace");
+    const CliRun run = RunProgram({"--simulate", "--yes", "--trace", trace, "flash", file});
+    EXPECT_EQ(run.status, kExitOk) << run.out << run.err;
+    const std::vector<Bytes> frames = BlockFramesInTrace(trace);
+    ASSERT_EQ(frames.size(), 232u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i][0], i);
+        EXPECT_EQ(frames[i][1], 0);
+        EXPECT_TRUE(std::equal(frames[i].begin() + 2, frames[i].end() - 1, image.begin() + i * 64))
+            << "block " << i;
+    }
+}
+
+// Files that must never reach the device: the device is not even woken.
+TEST(CliFlash, BadFilesExit3BeforeTheDeviceIsTouched) {
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"missing", TempPath("none.hex"), "Fehler: kann Datei nicht öffnen"},
+        {"bad check byte", WriteFile("bad.hex", ":0300300002337A1E\n:0300300002337A1F\n"),
+         "hex2bin error: crc checksum error"},
+        {"nothing for the application area", WriteFile("top.hex", ":013A000011B4\n:00000001FF\n"),
+         "Die Datei enthält keine Daten für den Programmbereich"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string trace = TempPath("bad.trace");
+        const CliRun run = RunProgram({"--simulate", "--yes", "--trace", trace, "flash", c.path});
+        EXPECT_EQ(run.status, kExitFile);
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        std::ifstream in(trace);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find(" open "), std::string::npos) << text;
+    }
+}
+
+TEST(CliFlash, FailedTransfersExit1) {
+    struct Case {
+        const char* name;
+        const char* benchKeys;
+        const char* lastReport;
+    };
+    for (const Case& c :
+         {Case{"resent block", "boot_faulty_block = 1\nboot_faulty_answers = 1\n",
+               "Programmierung fehlgeschlagen!"},
+          Case{"unknown answer", "boot_odd_answer_block = 2\n", "Fehler: Unbekannte Blockantwort"},
+          Case{"no handshake answer", "boot_no_handshake_answer = yes\n",
+               "Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string bench = WriteFile(
+            "fault.ini", std::string("[adapter1]\nport_id = 77\n[device1]\n") + c.benchKeys);
+        const std::string file =
+            WriteFile("small.hex", ":0300300002337A1E\n:0100BF004000\n:00000001FF\n");
+        const CliRun run = RunProgram({"--simulate=" + bench, "--yes", "flash", file});
+        EXPECT_EQ(run.status, kExitDevice);
+        EXPECT_NE(run.out.find(c.lastReport), std::string::npos) << run.out;
+    }
+}
+
+TEST(CliHex, SummaryAndWholeImage) {
+    const Bytes image = FullImage();
+    const std::string file = WriteFile("sum.hex", HexText(image));
+    const std::string bin = TempPath("sum.bin");
+    const CliRun run = RunProgram({"hex", file, "--bin", bin});
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_NE(
+        run.out.find("Programmbereich 0x0000-0x39FF: lowWritten 0x0000, highWritten 0x39FF\n"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Oberer Bereich 0x3A00-0x3FFF: lowWritten 0x3A00, highWritten 0x3FFF\n"),
+              std::string::npos);
+    EXPECT_NE(run.out.find("Blöcke für den Bootloader: 232\n"), std::string::npos);
+    std::ifstream in(bin, std::ios::binary);
+    const Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, image);
+
+    const CliRun bad = RunProgram({"hex", WriteFile("type2.hex", ":020000020000FC\n")});
+    EXPECT_EQ(bad.status, kExitFile);
+    EXPECT_EQ(bad.err, "hex2bin error: extended segment address record not supported\n");
+
+    const CliRun small =
+        RunProgram({"hex", WriteFile("small.hex", ":0300300002337A1E\n:00000001FF\n")});
+    EXPECT_EQ(small.status, kExitOk);
+    EXPECT_NE(small.out.find("Oberer Bereich 0x3A00-0x3FFF: lowWritten 0x3FFF, highWritten 0x3A00 "
+                             "(nichts geschrieben)\n"),
+              std::string::npos)
+        << small.out;
+    EXPECT_NE(small.out.find("Blöcke für den Bootloader: 1\n"), std::string::npos);
+
+    EXPECT_EQ(RunProgram({"hex", file, "--bin"}).status, kExitUsage);
+}
+
+}  // namespace
+}  // namespace zaz::cli
