@@ -3,6 +3,7 @@
 //   form1_build.cpp     builds the controls (names, texts, hints, ranges, states)
 //   form1_shell.cpp     start, show, close, stored preferences, log console
 //   form1_settings.cpp  settings record <-> controls and the editor handlers
+//   form1_files.cpp     settings files: load and save
 //   form1_link.cpp      adapter search and choice, link colour, identity labels,
 //                       connect and disconnect
 //   form1_exchange.cpp  the settings read and sending the settings

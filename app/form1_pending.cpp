@@ -2,6 +2,3 @@
 // disabled until a connect succeeds, so these bodies are reached only from
 // the few buttons that start enabled; they do nothing for now.
 #include "app/form1.h"
-
-void TForm1::bbLoadClick() {}
-void TForm1::bbSaveClick() {}
