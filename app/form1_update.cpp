@@ -104,6 +104,10 @@ void TForm1::bbUpdateClick() {
     Timer1->stop();
     sbAbfrage->setChecked(false);
     bbUpdate->hide();
+    // The label and the log stay readable in the disabled window.
+    QPalette label = lblUpdate->palette();
+    label.setColor(QPalette::Disabled, QPalette::WindowText, kRed);
+    lblUpdate->setPalette(label);
     lblUpdate->show();
     setEnabled(false);
     {
@@ -139,7 +143,10 @@ void TForm1::updateDevice() {
     log_->addLine(std::string());
     log_->addLine(path.toStdString());
     log_->addLine(std::string());
-    SetBackground(Memo1, QPalette::Base, kYellow);
+    QPalette log = Memo1->palette();
+    log.setColor(QPalette::Base, kYellow);
+    log.setColor(QPalette::Disabled, QPalette::Text, log.color(QPalette::Active, QPalette::Text));
+    Memo1->setPalette(log);
     RunFirmwareUpdate(path);
     values_.LinkHandle = zaz::OpenAdapter(link_.api, values_.ComPort, zaz::kLinkBaud);
 }
