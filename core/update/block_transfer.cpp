@@ -15,11 +15,13 @@ TransferOutcome Abort(Log& log, const std::string& reason, TransferOutcome outco
     return outcome;
 }
 
-// Reads and drops the echo of `count` bytes just sent; its count is not
-// checked: a lost frame shows in the answer that follows.
-void DropEcho(BootloaderLink& boot, std::uint32_t count) {
+// Reads and drops the echo of `count` bytes just sent; returns ReadBytes'
+// result. After a block frame it is not checked: a lost frame shows in the
+// answer that follows.
+int DropEcho(BootloaderLink& boot, std::uint32_t count) {
     std::array<std::uint8_t, bootloader::kBlockFrameLength> echo{};
-    ReadBytes(boot.link.api, boot.handle, echo.data(), std::min<std::uint32_t>(count, echo.size()));
+    return ReadBytes(boot.link.api, boot.handle, echo.data(),
+                     std::min<std::uint32_t>(count, echo.size()));
 }
 
 }  // namespace
@@ -125,9 +127,14 @@ TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
         }
     }
 
-    SendTraced(boot, caption, bootloader::kEndFrame.data(),
-               static_cast<std::uint32_t>(bootloader::kEndFrame.size()));
-    DropEcho(boot, static_cast<std::uint32_t>(bootloader::kEndFrame.size()));
+    const auto endLength = static_cast<std::uint32_t>(bootloader::kEndFrame.size());
+    const int written = SendTraced(boot, caption, bootloader::kEndFrame.data(), endLength);
+    // Nothing answers the end frame, so a failed write or a missing echo is the
+    // only sign that it never reached the bootloader, which then does not start
+    // the new firmware: that run must not be reported as programmed.
+    const bool endFrameSent =
+        DropEcho(boot, endLength) == static_cast<int>(endLength) && written == 0;
+    if (!endFrameSent) runOk = false;
 
     boot.log.clear();
     std::string message;
@@ -141,6 +148,7 @@ TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
     }
     boot.log.addLine(message);
     observer.progressEnded();
+    if (!endFrameSent) return TransferOutcome::EndFrameLost;
     return runOk ? TransferOutcome::Programmed : TransferOutcome::ProgrammedAfterResends;
 }
 

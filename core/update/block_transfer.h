@@ -63,6 +63,7 @@ enum class TransferOutcome {
     HandshakeFailed,
     UnknownAnswer,  // a block answered neither 0x00 nor 0xFF, or not at all
     TooManyFaultyAnswers,
+    EndFrameLost,  // every block sent, but the end frame did not go out: counts as failed
 };
 
 inline bool TransferSucceeded(TransferOutcome outcome) {

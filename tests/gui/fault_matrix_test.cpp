@@ -1,0 +1,528 @@
+// Every device operation of the window against the simulated bench with each
+// fault that applies to it, in virtual time. One row a case; every row checks
+// the messages, the control states, that nothing was lost (the settings in the
+// window, the device's settings cells, no half-programmed image reported as
+// done) and that the window is usable afterwards.
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+#include "app/form2.h"
+#include "backends/sim/bench_config.h"
+#include "backends/sim/sim_ftdi.h"
+#include "tests/gui/window_fixture.h"
+
+namespace {
+
+enum class Op {
+    Connect,
+    Read,
+    Send,
+    Calibrate,
+    Monitor,
+    Version,
+    Info,
+    EepromRead,
+    EepromWrite,
+    Flash,
+};
+
+enum class Fault {
+    NoAnswer,          // the device ignores every frame
+    WrongCheck,        // every reply carries a wrong check byte
+    WrongCheckOnce,    // the next reply only
+    StuckCell,         // settings cell 12 ignores writes
+    AdapterGone,       // the adapter is unplugged after `vanishAfter` calls
+    FastMeasureFails,  // the calibration measurement at reaction 0 is not answered
+    BlockFaulty,       // block 1 is answered 0xFF once
+    BlockUnknown,      // block 1 is answered 0x01
+    SilentMidFlash,    // the bootloader answers two blocks, then nothing
+    NoHandshake,       // only the echo follows the handshake
+    BadHexFile,        // the third record of the file has a wrong check byte
+};
+
+// What the device must still hold afterwards.
+enum class DeviceCells {
+    Kept,     // cells 0..15 as before the operation
+    Changed,  // the operation may write them (sending, calibrating)
+};
+
+struct Case {
+    const char* name;
+    Op op;
+    Fault fault;
+    int vanishAfter;     // AdapterGone: library calls on the adapter before it goes
+    QStringList lines;   // in this order in the log (each a part of one line)
+    QStringList absent;  // parts that no line may contain
+    DeviceCells cells;
+    int beeps;                                             // -1: not checked
+    std::function<void(TForm1&, zaz::SimDevice&)> states;  // row's own control states
+};
+
+const QString kSeparator(71, QLatin1Char('-'));
+const char kNoAnswer[] = "Keine oder falsche Antwort vom Gerät !!!";
+
+// Four blocks of 64 bytes in 16 data records, then the end record; with
+// `badThird` the third record's check byte is wrong.
+QByteArray HexFile(bool badThird) {
+    QByteArray text;
+    for (int record = 0; record < 16; ++record) {
+        const int address = record * 16;
+        int sum = 16 + (address >> 8) + (address & 0xFF);
+        QByteArray line =
+            QByteArray(":10") + QByteArray::number(address, 16).rightJustified(4, '0') + "00";
+        for (int i = 0; i < 16; ++i) {
+            const int value = (address + i) * 7 & 0xFF;
+            sum += value;
+            line += QByteArray::number(value, 16).rightJustified(2, '0');
+        }
+        int check = (0x100 - (sum & 0xFF)) & 0xFF;
+        if (badThird && record == 2) check = (check + 1) & 0xFF;
+        line += QByteArray::number(check, 16).rightJustified(2, '0');
+        text += line.toUpper() + "\r\n";
+    }
+    return text + ":00000001FF\r\n";
+}
+
+// True when each part of `expected` occurs in a line, in this order.
+bool InOrder(const QStringList& lines, const QStringList& expected, QString& missing) {
+    int at = 0;
+    for (const QString& part : expected) {
+        while (at < lines.size() && !lines[at].contains(part)) ++at;
+        if (at == lines.size()) {
+            missing = part;
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+std::vector<QPushButton*> DeviceButtons(TForm1& w) {
+    return {w.bbRead, w.bbSend, w.bbKal, w.bbTest, w.sbAbfrage, w.bbReadVersion, w.bInfo};
+}
+
+void ExpectDeviceButtons(TForm1& w, bool enabled) {
+    for (QPushButton* b : DeviceButtons(w))
+        EXPECT_EQ(b->isEnabled(), enabled) << b->objectName().toStdString();
+}
+
+void ExpectReadFailed(TForm1& w, zaz::SimDevice&) {
+    EXPECT_EQ(w.lblVersion->text(), "V?.?");
+    EXPECT_EQ(w.lblID->text(), "ID:?");
+    EXPECT_FALSE(w.values().ReplyOk);
+    EXPECT_TRUE(w.bbRead->isEnabled());
+}
+
+void ExpectFlashEnded(TForm1& w) {
+    EXPECT_FALSE(w.bbUpdate->isHidden());
+    EXPECT_TRUE(w.lblUpdate->isHidden());
+    // The update does not give the device buttons back: a new connect does.
+    ExpectDeviceButtons(w, false);
+}
+
+// Blocks went out, but the bootloader never saw the end of a complete run.
+void ExpectFlashUnfinished(TForm1& w, zaz::SimDevice& d) {
+    ExpectFlashEnded(w);
+    EXPECT_FALSE(d.bootloader().finished());
+}
+
+// No part of the image reached the device.
+void ExpectNoBlockSent(TForm1& w, zaz::SimDevice& d) {
+    ExpectFlashEnded(w);
+    EXPECT_EQ(d.bootloader().blockFramesReceived(), 0);
+    EXPECT_TRUE(w.pbAktiv->isHidden());
+}
+
+void ExpectSendEnded(TForm1& w, zaz::SimDevice&) {
+    EXPECT_TRUE(w.bbSend->isEnabled());
+    EXPECT_TRUE(w.pbAktiv->isHidden());
+}
+
+void ExpectCalibrationEnded(TForm1& w, zaz::SimDevice&) { EXPECT_TRUE(w.bbKal->isEnabled()); }
+
+void ExpectMonitoringStopped(TForm1& w, zaz::SimDevice&) {
+    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_FALSE(w.sbAbfrage->isChecked());
+    EXPECT_TRUE(w.sbAbfrage->isEnabled());  // pressed down and up again, it ends monitoring
+}
+
+void ExpectVersionUnknown(TForm1& w, zaz::SimDevice&) {
+    EXPECT_EQ(w.lblVersion->text(), "V?.?");
+    EXPECT_EQ(w.lblWVer->text(), "V?.?");
+    EXPECT_EQ(w.lblID->text(), "ID:?");
+    EXPECT_TRUE(w.bbReadVersion->isEnabled());
+}
+
+void ExpectEepromButtons(TForm1& w, zaz::SimDevice&) {
+    EXPECT_TRUE(w.Form2->bRead->isEnabled());
+    EXPECT_TRUE(w.Form2->bWrite->isEnabled());
+}
+
+// One row a case: operation, fault, when the adapter goes, the lines in
+// order, parts that no line may hold, the device's settings cells, beeps, and
+// the row's own control states.
+// clang-format off
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        // Connect: the identify exchange decides; a failure leaves the buttons as they were.
+        {"connect, no answer", Op::Connect, Fault::NoAnswer, -1,
+         {"NICHT verbunden(1) !"}, {"Mit Gerät verbunden"}, DeviceCells::Kept, -1,
+         [](TForm1& w, zaz::SimDevice&) { ExpectDeviceButtons(w, false); }},
+        {"connect, wrong check byte", Op::Connect, Fault::WrongCheck, -1,
+         {"NICHT verbunden(2) !"}, {"Mit Gerät verbunden"}, DeviceCells::Kept, -1,
+         [](TForm1& w, zaz::SimDevice&) { ExpectDeviceButtons(w, false); }},
+        {"connect, adapter gone during the pin sequence", Op::Connect, Fault::AdapterGone, 3,
+         {"Der Adapter antwortet nicht mehr: Gerät nicht neu gestartet !"}, {"Mit Gerät verbunden"},
+         DeviceCells::Kept, -1,
+         [](TForm1& w, zaz::SimDevice&) {
+             ExpectDeviceButtons(w, false);
+             EXPECT_EQ(w.comColour(), ComColour::Red);
+             EXPECT_EQ(w.values().LinkHandle, 0u);
+         }},
+
+        // Settings read: three attempts, then the failure path.
+        {"read, no answer", Op::Read, Fault::NoAnswer, -1,
+         {kSeparator, kNoAnswer}, {"Gerät wurde ausgelesen!"}, DeviceCells::Kept, 1, ExpectReadFailed},
+        {"read, wrong check byte every time", Op::Read, Fault::WrongCheck, -1,
+         {kSeparator, kNoAnswer}, {"Gerät wurde ausgelesen!"}, DeviceCells::Kept, 1, ExpectReadFailed},
+        {"read, wrong check byte once", Op::Read, Fault::WrongCheckOnce, -1,
+         {"Gerät wurde ausgelesen!"}, {kNoAnswer}, DeviceCells::Kept, 0,
+         [](TForm1& w, zaz::SimDevice&) {
+             EXPECT_TRUE(w.values().ReplyOk);
+             EXPECT_EQ(w.lblID->text(), "ID:4661");
+         }},
+        {"read, adapter gone in the middle", Op::Read, Fault::AdapterGone, 2,
+         {kSeparator, kNoAnswer}, {"Gerät wurde ausgelesen!"}, DeviceCells::Kept, 1, ExpectReadFailed},
+
+        // Sending: the read-back is the only check; no success line without it.
+        {"send, a cell ignores writes", Op::Send, Fault::StuckCell, -1,
+         {"Übertrage die Einstellungen...", "Prüfe die Übertragung...",
+          "Fehler beim Übertragen der Einstellungen !"},
+         {"Die Einstellungen wurden übertragen!"}, DeviceCells::Changed, 0, ExpectSendEnded},
+        {"send, no answer to the read-back", Op::Send, Fault::NoAnswer, -1,
+         {"Übertrage die Einstellungen...", "Prüfe die Übertragung...", kSeparator, kNoAnswer},
+         {"Die Einstellungen wurden übertragen!"}, DeviceCells::Changed, 1, ExpectSendEnded},
+        {"send, wrong check byte on the read-back", Op::Send, Fault::WrongCheck, -1,
+         {"Prüfe die Übertragung...", kSeparator, kNoAnswer},
+         {"Die Einstellungen wurden übertragen!"}, DeviceCells::Changed, 1, ExpectSendEnded},
+        {"send, adapter gone after five frames", Op::Send, Fault::AdapterGone, 10,
+         {"Übertrage die Einstellungen...", "Prüfe die Übertragung...", kSeparator, kNoAnswer},
+         {"Die Einstellungen wurden übertragen!"}, DeviceCells::Changed, 1, ExpectSendEnded},
+
+        // Calibration: a failed read or fast measurement ends it without the date.
+        {"calibrate, no answer", Op::Calibrate, Fault::NoAnswer, -1,
+         {kSeparator, kNoAnswer}, {"Abgleich", "wieder herstellen", "Datum geschrieben"},
+         DeviceCells::Kept, 1, ExpectCalibrationEnded},
+        {"calibrate, fast measurement unanswered", Op::Calibrate, Fault::FastMeasureFails, -1,
+         {"[langsam] OK", "[normal] OK"}, {"[schnell] OK", "wieder herstellen", "Datum geschrieben"},
+         DeviceCells::Changed, 0, ExpectCalibrationEnded},
+        {"calibrate, adapter gone in the middle", Op::Calibrate, Fault::AdapterGone, 8,
+         {"[langsam] OK"}, {"[normal] OK", "[schnell] OK", "wieder herstellen", "Datum geschrieben"},
+         DeviceCells::Changed, -1, ExpectCalibrationEnded},
+
+        // Monitoring: a tick whose read fails three times stops the timer and
+        // releases sbAbfrage, which can then end monitoring properly.
+        {"monitor, no answer", Op::Monitor, Fault::NoAnswer, -1,
+         {kSeparator, kNoAnswer}, {}, DeviceCells::Kept, 1, ExpectMonitoringStopped},
+        {"monitor, wrong check byte", Op::Monitor, Fault::WrongCheck, -1,
+         {kSeparator, kNoAnswer}, {}, DeviceCells::Kept, 1, ExpectMonitoringStopped},
+        {"monitor, adapter gone", Op::Monitor, Fault::AdapterGone, 1,
+         {kSeparator, kNoAnswer}, {}, DeviceCells::Kept, 1, ExpectMonitoringStopped},
+
+        // Version check: the labels go back to their placeholders.
+        {"version, no answer", Op::Version, Fault::NoAnswer, -1,
+         {kSeparator, kNoAnswer}, {"ist kompatibel"}, DeviceCells::Kept, 0, ExpectVersionUnknown},
+        {"version, wrong check byte", Op::Version, Fault::WrongCheck, -1,
+         {kSeparator, "FEHLER IN DER DATENÜBERTRAGUNG !!!"}, {"ist kompatibel"},
+         DeviceCells::Kept, 1, ExpectVersionUnknown},
+        {"version, adapter gone", Op::Version, Fault::AdapterGone, 1,
+         {kSeparator, kNoAnswer}, {"ist kompatibel"}, DeviceCells::Kept, 0, ExpectVersionUnknown},
+
+        // Device information: cells without a consistent answer give no count lines.
+        {"info, no answer", Op::Info, Fault::NoAnswer, -1,
+         {"Nicht kalibriert!"}, {"Kalibrierungen:", "Update:", "Erstmalig kalibriert"},
+         DeviceCells::Kept, -1, {}},
+        {"info, inconsistent cell replies", Op::Info, Fault::WrongCheck, -1,
+         {"Nicht kalibriert!"}, {"Kalibrierungen:", "Update:", "Erstmalig kalibriert"},
+         DeviceCells::Kept, -1, {}},
+        {"info, adapter gone", Op::Info, Fault::AdapterGone, 4,
+         {}, {"Kalibrierungen:", "Update:"}, DeviceCells::Kept, -1, {}},
+
+        // EEPROM window: a cell without a consistent reply gets no line.
+        {"eeprom read, no answer", Op::EepromRead, Fault::NoAnswer, -1,
+         {}, {"Adr:"}, DeviceCells::Kept, -1, ExpectEepromButtons},
+        {"eeprom read, first cell inconsistent", Op::EepromRead, Fault::WrongCheckOnce, -1,
+         {"Adr:1 -> ", "Adr:2 -> "}, {"Adr:0 -> "}, DeviceCells::Kept, -1, ExpectEepromButtons},
+        {"eeprom read, adapter gone after the first cell", Op::EepromRead, Fault::AdapterGone, 3,
+         {"Adr:0 -> "}, {"Adr:1 -> ", "Adr:2 -> "}, DeviceCells::Kept, -1, ExpectEepromButtons},
+        {"eeprom write, cell ignores it", Op::EepromWrite, Fault::StuckCell, -1,
+         {}, {}, DeviceCells::Kept, -1, ExpectEepromButtons},
+        {"eeprom write, adapter gone", Op::EepromWrite, Fault::AdapterGone, 0,
+         {}, {}, DeviceCells::Kept, -1, ExpectEepromButtons},
+
+        // Firmware update: the window comes back whatever happened; only a
+        // run whose blocks and end frame all went through reports success.
+        {"flash, a block answered FF once", Op::Flash, Fault::BlockFaulty, -1,
+         {"Programmierung fehlgeschlagen!"}, {"Programmierung erfolgreich!"}, DeviceCells::Kept, -1,
+         [](TForm1& w, zaz::SimDevice& d) {
+             ExpectFlashEnded(w);
+             EXPECT_TRUE(d.bootloader().finished());  // every block confirmed, end frame sent
+         }},
+        {"flash, a block answered with an unknown byte", Op::Flash, Fault::BlockUnknown, -1,
+         {"Fehler: Unbekannte Blockantwort"}, {"Programmierung"}, DeviceCells::Kept, -1,
+         ExpectFlashUnfinished},
+        {"flash, silence in the middle", Op::Flash, Fault::SilentMidFlash, -1,
+         {"Block 2 von 4", "Fehler: Unbekannte Blockantwort"}, {"Programmierung"},
+         DeviceCells::Kept, -1, ExpectFlashUnfinished},
+        {"flash, no handshake answer", Op::Flash, Fault::NoHandshake, -1,
+         {"Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau"}, {"Block 0 von"},
+         DeviceCells::Kept, -1, ExpectNoBlockSent},
+        {"flash, no answer to the update-mode command", Op::Flash, Fault::NoAnswer, -1,
+         {"Gerät ist im Updatemodus!", "Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau"},
+         {"Block 0 von"}, DeviceCells::Kept, -1, ExpectNoBlockSent},
+        {"flash, a bad record in the file", Op::Flash, Fault::BadHexFile, -1,
+         {"ist kein gueltges Hex-File"}, {"Verbindungsaufbau", "Block 0 von"},
+         DeviceCells::Kept, -1, ExpectNoBlockSent},
+        {"flash, adapter gone in the middle", Op::Flash, Fault::AdapterGone, 24,
+         {"Block 2 von 4", "Fehler: Unbekannte Blockantwort"}, {"Programmierung"},
+         DeviceCells::Kept, -1, ExpectFlashUnfinished},
+        {"flash, adapter gone at the end frame", Op::Flash, Fault::AdapterGone, 30,
+         {"Programmierung fehlgeschlagen!"}, {"Programmierung erfolgreich!"}, DeviceCells::Kept, -1,
+         ExpectFlashUnfinished},
+    };
+    return cases;
+}
+// clang-format on
+
+class FaultMatrix : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(files.isValid());
+        goodHex = writeFile("good.hex", HexFile(false));
+        badHex = writeFile("bad.hex", HexFile(true));
+    }
+
+    QString writeFile(const char* name, const QByteArray& bytes) {
+        const QString path = files.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir files;
+    QString goodHex;
+    QString badHex;
+};
+
+// One window on a fresh bench, connected unless the row tests the connect.
+struct Rig {
+    explicit Rig(const Case& c) : row(c) {
+        ClearPreferences();
+        window = std::make_unique<TForm1>(AppServices{bench, clock, prompts});
+        form2 = std::make_unique<TForm2>(*window);
+        window->setForm2(form2.get());
+        window->FormShow();
+        window->values().Warning = false;  // the questions have tests of their own
+        if (c.op == Op::Connect) {
+            // The link is open from an earlier operation: the fault meets the connect itself.
+            window->EnsureLink();
+        } else {
+            window->bbConnectClick();
+            EXPECT_TRUE(window->bbSend->isEnabled()) << "the connect before the fault failed";
+        }
+        window->Memo1->clear();
+        prompts.beeps = 0;
+    }
+
+    ~Rig() { window->setForm2(nullptr); }
+
+    TForm1& w() { return *window; }
+    zaz::SimDevice& device() { return *bench.device(); }
+    QStringList lines() const {
+        const QString text = window->Memo1->toPlainText();
+        return text.isEmpty() ? QStringList{} : text.split('\n');
+    }
+    std::array<std::uint8_t, 16> deviceSettings() {
+        std::array<std::uint8_t, 16> cells{};
+        for (int i = 0; i < 16; ++i) cells[i] = device().cell(i);
+        return cells;
+    }
+
+    void switchFaultOn() {
+        switch (row.fault) {
+            case Fault::NoAnswer:
+                device().setSilent(true);
+                break;
+            case Fault::WrongCheck:
+                device().corruptNextReplies(1000);
+                break;
+            case Fault::WrongCheckOnce:
+                device().corruptNextReplies(1);
+                break;
+            case Fault::StuckCell:
+                device().setCellStuck(12, true);
+                break;
+            case Fault::AdapterGone:
+                bench.adapter(0).vanishAfterCalls(row.vanishAfter);
+                break;
+            case Fault::FastMeasureFails:
+                device().setMeasureFails(0, true);
+                break;
+            case Fault::BlockFaulty:
+                device().bootloader().faults().faultyBlock = 1;
+                device().bootloader().faults().faultyAnswers = 1;
+                break;
+            case Fault::BlockUnknown:
+                device().bootloader().faults().oddAnswerBlock = 1;
+                break;
+            case Fault::SilentMidFlash:
+                device().bootloader().faults().silentAfterBlocks = 2;
+                break;
+            case Fault::NoHandshake:
+                device().bootloader().faults().noHandshakeAnswer = true;
+                break;
+            case Fault::BadHexFile:
+                break;
+        }
+    }
+
+    void switchFaultsOff() {
+        device().setSilent(false);
+        device().corruptNextReplies(0);
+        device().setCellStuck(12, false);
+        device().setMeasureFails(0, false);
+        device().bootloader().faults() = zaz::BootloaderFaults{};
+    }
+
+    void run(const QString& goodHex, const QString& badHex) {
+        switch (row.op) {
+            case Op::Connect:
+                w().bbConnectClick();
+                break;
+            case Op::Read:
+                w().bbReadClick();
+                break;
+            case Op::Send:
+                // A value the device does not hold yet, so a stuck cell shows.
+                w().udBlink->setPosition(w().udBlink->position() == 3 ? 4 : 3);
+                sentSettings = true;
+                w().bbSendClick();
+                break;
+            case Op::Calibrate:
+                w().bbKalClick();
+                break;
+            case Op::Monitor:
+                w().sbAbfrage->setChecked(true);
+                w().sbAbfrageClick();
+                EXPECT_TRUE(w().Timer1->isActive());
+                w().Memo1->clear();
+                switchFaultOn();
+                w().Timer1Timer();
+                return;  // the fault is on already
+            case Op::Version:
+                w().bbReadVersionClick();
+                break;
+            case Op::Info:
+                w().bInfoClick();
+                break;
+            case Op::EepromRead:
+                form2->udAdrStart->setPosition(0);
+                form2->udAdrEnd->setPosition(2);
+                form2->bReadClick();
+                break;
+            case Op::EepromWrite:
+                form2->udAdress->setPosition(12);
+                form2->udData->setPosition(device().cell(12) ^ 0x5A);
+                prompts.answers.push_back(Prompts::Answer::Yes);
+                form2->bWriteClick();
+                break;
+            case Op::Flash:
+                prompts.fileNames.push_back(row.fault == Fault::BadHexFile ? badHex : goodHex);
+                w().bbUpdateClick();
+                break;
+        }
+    }
+
+    // After the faults are gone, the user gets back to a connected, read
+    // device with the controls the window leaves enabled.
+    void expectUsableAfterwards() {
+        EXPECT_TRUE(w().isEnabled());
+        if (row.fault == Fault::AdapterGone) {
+            // Unplugged for good: a further operation reports, and nothing hangs.
+            w().bbReadClick();
+            EXPECT_TRUE(w().isEnabled());
+            EXPECT_FALSE(w().values().ReplyOk);
+            return;
+        }
+        switchFaultsOff();
+        if (!w().bbConnect->isEnabled()) {
+            // Monitoring left its controls disabled: sbAbfrage down and up again ends it.
+            ASSERT_TRUE(w().sbAbfrage->isEnabled());
+            w().sbAbfrage->setChecked(true);
+            w().sbAbfrageClick();
+            w().sbAbfrage->setChecked(false);
+            w().sbAbfrageClick();
+        }
+        ASSERT_TRUE(w().bbConnect->isEnabled());
+        w().Memo1->clear();
+        w().bbConnectClick();
+        EXPECT_EQ(lines().value(0), "Mit Gerät verbunden. ID: 4661");
+        EXPECT_TRUE(w().values().ReplyOk);
+        ExpectDeviceButtons(w(), true);
+    }
+
+    const Case& row;
+    zaz::VirtualClock clock;
+    zaz::SimFtdi bench{zaz::DefaultBench(), clock};
+    ScriptedPrompts prompts;
+    std::unique_ptr<TForm1> window;
+    std::unique_ptr<TForm2> form2;
+    bool sentSettings = false;
+};
+
+TEST_F(FaultMatrix, EveryOperationWithEveryFaultThatApplies) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c);
+        const zaz::SettingsRecord windowBefore = rig.w().values().settings;
+        const auto deviceBefore = rig.deviceSettings();
+        if (c.op != Op::Monitor) rig.switchFaultOn();
+
+        rig.run(goodHex, badHex);
+
+        const QStringList lines = rig.lines();
+        QString missing;
+        EXPECT_TRUE(InOrder(lines, c.lines, missing))
+            << "missing \"" << missing.toStdString() << "\" in:\n"
+            << lines.join('\n').toStdString();
+        for (const QString& part : c.absent) {
+            for (const QString& line : lines)
+                EXPECT_FALSE(line.contains(part)) << "unexpected line: " << line.toStdString();
+        }
+        if (c.beeps >= 0) EXPECT_EQ(rig.prompts.beeps, c.beeps);
+        if (c.states) c.states(rig.w(), rig.device());
+
+        // Nothing lost: a failed exchange never replaces the window's settings
+        // (sending keeps what the user set), and only writing operations touch
+        // the device's settings cells.
+        if (!rig.sentSettings) EXPECT_EQ(rig.w().values().settings, windowBefore);
+        if (c.cells == DeviceCells::Kept) EXPECT_EQ(rig.deviceSettings(), deviceBefore);
+        EXPECT_FALSE(rig.w().values().QuietRead);
+        EXPECT_FALSE(rig.w().values().VerifyOnly);
+
+        rig.expectUsableAfterwards();
+    }
+}
+
+}  // namespace
