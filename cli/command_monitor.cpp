@@ -59,8 +59,8 @@ std::string ReadingLine(const StatusBlock& block) {
     const std::string inputs =
         std::string(s & sb::kInput1 ? "1" : "-") + ' ' + (s & sb::kInput2 ? "2" : "-");
     return Tr("Eingänge: %s  LED: %s  Taster: %s  Ausgang: %s  Pegel: %u", inputs, LitLeds(s),
-              Translate(s & sb::kButton ? "gedrückt" : "frei"),
-              Translate(s & sb::kOutput ? "EIN" : "AUS"), static_cast<unsigned>(block.tk));
+              Translate(s & sb::kButton ? N_("gedrückt") : N_("frei")),
+              Translate(s & sb::kOutput ? N_("EIN") : N_("AUS")), static_cast<unsigned>(block.tk));
 }
 
 // The level on the level bar's range, the switch-on and switch-off levels
