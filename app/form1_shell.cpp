@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -76,7 +77,10 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
     TranslateWidgetTree(this);
-    for (FileDialogSpec* dialog : {&dlgOpen, &dlgSave, &dlgOpenHex}) TranslateFileDialogSpec(*dialog);
+    // The comment's start text is a window text; the tree leaves edit texts alone.
+    edComment->setText(Text(zaz::Translate(edComment->text().toUtf8().constData())));
+    for (FileDialogSpec* dialog : {&dlgOpen, &dlgSave, &dlgOpenHex})
+        TranslateFileDialogSpec(*dialog);
 }
 
 void TForm1::FormShow() {
@@ -143,11 +147,36 @@ void TForm1::showAdminControls(bool visible) {
         w->setVisible(visible);
 }
 
+namespace {
+
+// Whether a key press changes the text of an edit field (a character,
+// Backspace, Delete, Enter, Tab), as opposed to Shift, arrows and the like.
+bool EditsText(const QKeyEvent& key) {
+    switch (key.key()) {
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+            return true;
+        default:
+            return !key.text().isEmpty() && key.text().at(0).isPrint();
+    }
+}
+
+}  // namespace
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (Memo1 && watched == Memo1 && type == QEvent::KeyPress) {
-        // The key itself still goes to the console.
+        const QString before = Memo1->toPlainText();
         RunGuarded("Memo1KeyDown", [this] { Memo1KeyDown(); });
+        // The key itself still goes to the console; after a command's
+        // confirmation it goes to a new line, so the confirmation stays whole.
+        if (Memo1->toPlainText() != before && EditsText(*static_cast<QKeyEvent*>(event))) {
+            Memo1->appendPlainText(QString());
+            Memo1->moveCursor(QTextCursor::End);
+        }
         return false;
     }
     if (Memo1 && watched == Memo1->viewport() && type == QEvent::MouseButtonDblClick) {

@@ -1,8 +1,11 @@
 // Start of the window program: options, language, adapter library, the two
 // windows, the message loop.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -138,7 +141,19 @@ int main(int argc, char** argv) {
                        QString::fromLatin1(kUsage));
         return kExitUsage;
     }
-    zaz::UseLanguage(zaz::ProgramDirectory(argv[0]), zaz::LanguageFromArguments(argc, argv));
+    const std::string programDir = zaz::ProgramDirectory(argv[0]);
+    const std::string language = zaz::LanguageFromArguments(argc, argv);
+    zaz::UseLanguage(programDir, language);
+    if (const std::string note = zaz::LanguageNote(programDir, language); !note.empty()) {
+        std::fprintf(stderr, "%s\n", note.c_str());
+    }
+    // Qt's own texts (Yes and No, the file dialogs, the edit menus) in the same language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QString::fromStdString(zaz::CurrentLanguage())),
+                     QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
 
     // The simulated line runs in real time in the window.
     zaz::SystemClock clock;

@@ -72,8 +72,12 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
 
 int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
     try {
-        UseLanguage(ProgramDirectory(argc > 0 && argv[0] ? argv[0] : ""),
-                    LanguageFromArguments(argc, argv));
+        const std::string programDir = ProgramDirectory(argc > 0 && argv[0] ? argv[0] : "");
+        const std::string language = LanguageFromArguments(argc, argv);
+        UseLanguage(programDir, language);
+        if (const std::string note = LanguageNote(programDir, language); !note.empty()) {
+            err << note << '\n';
+        }
         CliOptions options;
         std::string error;
         if (!ParseCliOptions(argc, argv, options, error)) return UsageError(err, error);

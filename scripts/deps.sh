@@ -1,6 +1,9 @@
 # Installs the Debian packages the build needs, only when some are missing.
 # Sourced by run.sh and test.sh.
-zazodur_packages="cmake g++ make pkg-config qt6-base-dev gettext libftdi1-dev libgtest-dev libgmock-dev fonts-dejavu-core"
+zazodur_packages="cmake g++ make pkg-config qt6-base-dev gettext libftdi1-dev libgtest-dev libgmock-dev fonts-dejavu-core qt6-translations-l10n"
+# The sanitizer run, the short fuzzing (clang's libFuzzer) and the package
+# test (dpkg-shlibdeps, file) in test.sh.
+zazodur_packages="$zazodur_packages clang libclang-rt-14-dev dpkg-dev file"
 
 zazodur_install_deps() {
     local missing=""

@@ -2,6 +2,8 @@
 
 #include <libintl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -59,8 +61,43 @@ std::string LocaleDirectory(const std::string& programDir) {
     return (program / "locale").string();
 }
 
+namespace {
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+std::string CatalogLanguage(const std::string& programDir, const std::string& language) {
+    if (!isLanguageCode(language)) return {};
+    std::error_code error;
+    const std::filesystem::path localeDir = LocaleDirectory(programDir);
+    for (const auto& entry : std::filesystem::directory_iterator(localeDir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!SameLetters(name, language)) continue;
+        const auto catalog = entry.path() / "LC_MESSAGES" / (std::string(kTextDomain) + ".mo");
+        if (std::filesystem::is_regular_file(catalog, error)) return name;
+    }
+    return {};
+}
+
+std::string LanguageNote(const std::string& programDir, const std::string& language) {
+    if (SameLetters(language, kDefaultLanguage) || !CatalogLanguage(programDir, language).empty()) {
+        return {};
+    }
+    return Tr("Für die Sprache %s gibt es keine Übersetzung; die Texte bleiben deutsch.", language);
+}
+
 bool UseLanguage(const std::string& programDir, const std::string& language) {
-    const std::string chosen = isLanguageCode(language) ? language : kDefaultLanguage;
+    // "EN" finds the catalog "en"; a language without one falls back to German.
+    const std::string catalog = CatalogLanguage(programDir, language);
+    const std::string chosen = !catalog.empty()           ? catalog
+                               : isLanguageCode(language) ? language
+                                                          : kDefaultLanguage;
     selectMessageLocale();
     setenv("LANGUAGE", chosen.c_str(), 1);
 

@@ -34,6 +34,14 @@ std::string LocaleDirectory(const std::string& programDir);
 // German).
 bool UseLanguage(const std::string& programDir, const std::string& language);
 
+// The folder name of the catalog for `language` under LocaleDirectory,
+// matched without regard to case ("EN" gives "en"); empty when there is none.
+std::string CatalogLanguage(const std::string& programDir, const std::string& language);
+
+// The line to show once on standard error when `language` has no catalog
+// (translated into German then, the texts' own language); empty otherwise.
+std::string LanguageNote(const std::string& programDir, const std::string& language);
+
 // The language chosen by the last UseLanguage (default "de").
 std::string CurrentLanguage();
 
@@ -64,8 +72,10 @@ inline FormatArg ToArg(std::string_view v) { return std::string(v); }
 inline FormatArg ToArg(double v) { return v; }
 template <class T>
 FormatArg ToArg(T v) requires std::is_integral_v<T> {
-    if constexpr (std::is_signed_v<T>) return static_cast<std::int64_t>(v);
-    else return static_cast<std::uint64_t>(v);
+    if constexpr (std::is_signed_v<T>)
+        return static_cast<std::int64_t>(v);
+    else
+        return static_cast<std::uint64_t>(v);
 }
 }  // namespace detail
 

@@ -98,7 +98,8 @@ TEST_F(Console, TheKeyStillReachesTheConsole) {
     form->Memo1->setPlainText("quibble no");
     Press(Qt::Key_X, "x");
     EXPECT_FALSE(form->values().Warning);
-    EXPECT_EQ(form->Memo1->toPlainText(), "Warnhinweise wurden deaktiviert !x");
+    // On a line of its own: the confirmation stays whole.
+    EXPECT_EQ(form->Memo1->toPlainText(), "Warnhinweise wurden deaktiviert !\nx");
 }
 
 TEST_F(Console, DoubleClickOnlyClears) {
