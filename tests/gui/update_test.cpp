@@ -2,6 +2,7 @@
 // time: every way out leaves the window unlocked with the seven device
 // buttons disabled, and the link and the device as they should be.
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -180,6 +181,39 @@ TEST(WindowUpdate, CancelledUpdateCanBeStartedAgain) {
     w.form->bbUpdate->click();
     EXPECT_EQ(w.logLines(), (QStringList{"Programmierung erfolgreich!", "Bitte neu verbinden!"}));
     EXPECT_EQ(w.device().flash()[0x30], 0x02);
+}
+
+// Counts the close requests that reach the window, and keeps them from it.
+class CloseCounter : public QObject {
+public:
+    int closes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close) return false;
+        ++closes;
+        return true;
+    }
+};
+
+TEST(WindowUpdate, CloseRequestDuringTheTransferIsRefused) {
+    UpdateWindow w;
+    CloseCounter counter;
+    w.form->installEventFilter(&counter);
+    w.form->values().Warning = false;
+    w.prompts.fileNames = {w.file("fw.hex", kThreeBlocks)};
+    // Delivered when the transfer lets pending events run before a block.
+    QCoreApplication::postEvent(w.form.get(), new QCloseEvent);
+
+    w.form->bbUpdate->click();
+
+    EXPECT_EQ(counter.closes, 0);
+    EXPECT_EQ(w.logLines(), (QStringList{"Programmierung erfolgreich!", "Bitte neu verbinden!"}));
+    // Afterwards the window can be closed again.
+    QCoreApplication::postEvent(w.form.get(), new QCloseEvent);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.closes, 1);
+    w.form->removeEventFilter(&counter);
 }
 
 }  // namespace
