@@ -2,13 +2,13 @@
 // bench. The input is the argument list, separated by NUL bytes; the program
 // always runs with --simulate, in virtual time, inside a scratch folder that
 // holds a bench file and the other sample files of fuzz/corpus/cli_files.
+// The harness changes into that folder, so give it absolute corpus paths.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -25,21 +25,23 @@ fs::path& ScratchFolder() {
     return folder;
 }
 
-std::set<fs::path>& SampleFiles() {
-    static std::set<fs::path> files;
-    return files;
-}
-
 void RemoveScratchFolder() {
     std::error_code error;
     if (!ScratchFolder().empty()) fs::remove_all(ScratchFolder(), error);
 }
 
-// Files that a command wrote (a settings file, a trace) go, the samples stay.
-void CleanScratchFolder() {
+fs::path SampleFolder() { return fs::path(ZAZODUR_SOURCE_DIR) / "fuzz/corpus/cli_files"; }
+
+// Every run starts from the same files: what a command wrote (a settings
+// file, a trace, the simulated device's kept memory) goes, and the samples
+// come back as they were, because the bench keeps its device in its file.
+void ResetScratchFolder() {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(ScratchFolder(), error)) {
-        if (!SampleFiles().contains(entry.path().filename())) fs::remove_all(entry.path(), error);
+        fs::remove_all(entry.path(), error);
+    }
+    for (const auto& entry : fs::directory_iterator(SampleFolder(), error)) {
+        fs::copy_file(entry.path(), ScratchFolder() / entry.path().filename(), error);
     }
 }
 
@@ -49,6 +51,24 @@ bool Acceptable(std::string_view arg) {
     return arg.find('/') == std::string_view::npos && !arg.starts_with("--realtime");
 }
 
+bool FewDigits(std::string_view text) {
+    return !text.empty() && text.size() <= 2 &&
+           text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// monitor reads until interrupted unless --count bounds it; a run of the
+// harness needs an end, so monitor only runs with a small count.
+bool Bounded(const std::vector<std::string>& args) {
+    bool monitor = false, counted = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        monitor = monitor || arg == "monitor";
+        if (arg == "--count" && i + 1 < args.size() && FewDigits(args[i + 1])) counted = true;
+        if (arg.starts_with("--count=") && FewDigits(arg.substr(8))) counted = true;
+    }
+    return !monitor || counted;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -56,13 +76,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!mkdtemp(pattern)) return 1;
     ScratchFolder() = pattern;
     std::atexit(RemoveScratchFolder);
-    std::error_code error;
-    for (const auto& entry :
-         fs::directory_iterator(fs::path(ZAZODUR_SOURCE_DIR) / "fuzz/corpus/cli_files", error)) {
-        fs::copy_file(entry.path(), ScratchFolder() / entry.path().filename(), error);
-        SampleFiles().insert(entry.path().filename());
-    }
+    ResetScratchFolder();
     fs::current_path(ScratchFolder());
+    // The built-in bench keeps its device in the state folder: the scratch one.
+    setenv("XDG_STATE_HOME", ScratchFolder().c_str(), 1);
     // Confirmation questions must never wait for a person.
     if (!std::freopen("/dev/null", "r", stdin)) return 1;
     return 0;
@@ -79,12 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         args.emplace_back(arg);
         start = end + 1;
     }
+    if (!Bounded(args)) return -1;
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
     std::ostringstream out, err;
     zaz::cli::RunCli(static_cast<int>(args.size()), argv.data(), out, err);
-    CleanScratchFolder();
+    ResetScratchFolder();
     return 0;
 }
