@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds ZI-Zazodur with its tests and runs the whole suite headless.
+# Builds ZI-Zazodur with its tests and runs the whole suite headless, then
+# again under the sanitizers, then each fuzzing harness for a few seconds.
 set -eu
 zazodur_root=$(cd "$(dirname "$0")/.." && pwd)
 . "$zazodur_root/scripts/deps.sh"
@@ -7,3 +8,15 @@ zazodur_install_deps
 zazodur_build "$zazodur_root/build" -DZAZODUR_BUILD_TESTS=ON
 cd "$zazodur_root/build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+
+# The same suite again under AddressSanitizer and UBSan: any report fails it
+# (the build runs the test programs too, to list their tests).
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+export LSAN_OPTIONS="suppressions=$zazodur_root/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+zazodur_build "$zazodur_root/build-asan" -DZAZODUR_BUILD_TESTS=ON -DZAZODUR_SANITIZE=ON
+cd "$zazodur_root/build-asan"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+
+# Each fuzzing harness for a few seconds from its seeds.
+"$zazodur_root/fuzz/run.sh" "${ZAZODUR_FUZZ_SECONDS:-5}"
