@@ -77,11 +77,6 @@ std::string VersionText(std::uint8_t versionCode);  // 42 -> "V4.2"
 // Writes the frame, then reads and drops its 3-byte echo. The echo goes into a
 // buffer of its own, so a caller's reply buffer only ever receives replies.
 void SendFrame(FtdiApi& api, FtHandle handle, const Frame& frame);
-// Older form: `unused` is no longer written; call the three-argument form.
-[[deprecated("the echo no longer goes into the caller's buffer")]] inline void SendFrame(
-    FtdiApi& api, FtHandle handle, const Frame& frame, std::uint8_t* /*unused*/) {
-    SendFrame(api, handle, frame);
-}
 
 // SendFrame, then the optional pause, then a read of `replyLength` bytes into
 // `buffer`, which needs room for the reply only. Returns the read's count (-1
