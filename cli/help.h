@@ -6,7 +6,7 @@ namespace zaz::cli {
 
 inline constexpr const char* kUsageLine =
     "zazodur-cli [--simulate[=BENCH]] [--realtime] [--port PORT-ID] [--trace FILE] "
-    "[--lang LANG] [--yes] COMMAND [ARGS]";
+    "[--lang LANG] [--yes] [--stay] COMMAND [ARGS]";
 
 void PrintHelp(std::ostream& out);
 void PrintVersion(std::ostream& out);
