@@ -151,14 +151,13 @@ TEST(CliVerify, EqualRecordsExit0) {
     EXPECT_TRUE(Contains(verify.out, "Das Gerät hält die Einstellungen der Datei.")) << verify.out;
 }
 
-// Needs the bench that keeps the device's cells between runs: without it
-// the second run sees the bench's own cells again.
+// The bench keeps the device's cells between runs, as a real device does.
 TEST(CliSend, AReadAfterASendPrintsTheSentValues) {
     const std::string bench = Write("memory_bench.ini", "[adapter1]\n[device1]\n");
     const std::string before = Slurp(bench);
     const std::string file = Write("send_memory.ini", SettingsText(100, 2));
     ASSERT_EQ(Cli({"--simulate=" + bench, "--yes", "send", file}).status, kExitOk);
-    if (Slurp(bench) == before) GTEST_SKIP() << "the bench does not keep its cells yet";
+    EXPECT_NE(Slurp(bench), before) << "the send was not kept in the bench file";
     const CliResult read = Cli({"--simulate=" + bench, "read"});
     ASSERT_EQ(read.status, kExitOk) << read.err;
     const std::string out = Write("memory_read.ini", read.out);
