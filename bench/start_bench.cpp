@@ -19,6 +19,7 @@ namespace {
 
 struct Sample {
     double ms = 0;
+    double cpuMs = 0;  // user and system time of the child: what it cost, whatever the load
     double peakMiB = 0;
     bool ok = false;
 };
@@ -56,6 +57,8 @@ Sample Run(const std::string& program, const char* arg, bool untilShown) {
     Sample sample;
     sample.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     sample.peakMiB = usage.ru_maxrss / 1024.0;
+    sample.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
     if (untilShown) {
         const std::size_t at = out.find("shown ");
         if (at == std::string::npos) return {};
@@ -73,9 +76,10 @@ double Median(std::vector<double> v) {
 }
 
 struct Series {
-    std::vector<double> ms, mib;
+    std::vector<double> ms, cpu, mib;
     void add(const Sample& s) {
         ms.push_back(s.ms);
+        cpu.push_back(s.cpuMs);
         mib.push_back(s.peakMiB);
     }
 };
@@ -94,8 +98,9 @@ int main(int argc, char** argv) {
     char scratch[] = "/tmp/zazodur-startbench-XXXXXX";
     if (!mkdtemp(scratch)) return 1;
     setenv("XDG_CONFIG_HOME", scratch, 1);
+    setenv("XDG_RUNTIME_DIR", scratch, 1);
 
-    Series windowRuns, emptyRuns, cliRuns;
+    Series windowRuns, emptyRuns, cliRuns, trueRuns;
     Run(window, nullptr, true);  // one warm-up each: the first start also fills the page cache
     Run(empty, nullptr, true);
     Run(cli, "--version", false);
@@ -103,23 +108,38 @@ int main(int argc, char** argv) {
         const Sample w = Run(window, nullptr, true);
         const Sample e = Run(empty, nullptr, true);
         const Sample c = Run(cli, "--version", false);
-        if (!w.ok || !e.ok || !c.ok) {
+        const Sample t = Run("/bin/true", nullptr, false);
+        if (!w.ok || !e.ok || !c.ok || !t.ok) {
             std::fprintf(stderr, "a program failed to start (run %d)\n", i);
             return 1;
         }
         windowRuns.add(w);
         emptyRuns.add(e);
         cliRuns.add(c);
+        trueRuns.add(t);
     }
     std::filesystem::remove_all(scratch);
 
     const double w = Median(windowRuns.ms), e = Median(emptyRuns.ms);
+    const double wc = Median(windowRuns.cpu), ec = Median(emptyRuns.cpu);
     const double wm = Median(windowRuns.mib), em = Median(emptyRuns.mib);
-    std::printf("start-up, medians of %d runs (offscreen)\n", runs);
-    std::printf("  window shown          %8.1f ms   peak %6.1f MiB\n", w, wm);
-    std::printf("  empty window shown    %8.1f ms   peak %6.1f MiB\n", e, em);
-    std::printf("  window / empty        %8.2f x    (target <= 1.5)\n", w / e);
+    std::printf(
+        "start-up, medians of %d runs (offscreen); wall until shown or exit, and CPU time\n", runs);
+    std::printf("  window shown          %8.1f ms  cpu %6.1f ms  peak %6.1f MiB\n", w, wc, wm);
+    std::printf("  empty window shown    %8.1f ms  cpu %6.1f ms  peak %6.1f MiB\n", e, ec, em);
+    std::printf("  window / empty        %8.2f x   cpu %6.2f x   (target <= 1.5)\n", w / e,
+                wc / ec);
     std::printf("  peak memory over empty %7.1f MiB  (target <= 5)\n", wm - em);
-    std::printf("  zazodur-cli --version %8.1f ms   (target < 10)\n", Median(cliRuns.ms));
+    std::printf("  zazodur-cli --version %8.1f ms  cpu %6.1f ms  (target < 10)\n",
+                Median(cliRuns.ms), Median(cliRuns.cpu));
+    // What any process costs to start on this machine now, for reading the above.
+    std::printf("  /bin/true             %8.1f ms  cpu %6.1f ms  (process start on this machine)\n",
+                Median(trueRuns.ms), Median(trueRuns.cpu));
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+        std::fclose(f);
+    }
+    std::printf("  load average          %8.2f\n", load);
     return 0;
 }

@@ -9,7 +9,8 @@ zazodur_root=$(cd "$(dirname "$0")/.." && pwd)
 zazodur_install_deps libbenchmark-dev srecord hyperfine
 runs=${1:-15}
 build="$zazodur_root/build-bench"
-zazodur_build "$build" -DCMAKE_BUILD_TYPE=Release -DZAZODUR_BUILD_BENCH=ON -DZAZODUR_BUILD_TESTS=OFF
+echo "Building the benchmarks in $build ..."
+zazodur_build "$build" -DCMAKE_BUILD_TYPE=Release -DZAZODUR_BUILD_BENCH=ON -DZAZODUR_BUILD_TESTS=OFF >/dev/null
 bin="$build/bin"
 
 echo "== Device operations on the simulated bench (wall time; virtual time against the floor)"
@@ -23,19 +24,28 @@ trap 'rm -rf "$work"' EXIT
 # A 16 KiB image (the device's flash) and a file of about 1 MiB, 16 data bytes a record.
 srec_cat -generate 0 0x4000 -random -o "$work/image16k.hex" -intel -line-length=44 -crlf
 srec_cat -generate 0 0x5C000 -random -o "$work/file1m.hex" -intel -line-length=44 -crlf
+# The image also goes through the program's own command (update image, 16 KiB out);
+# the 1 MiB file lies beyond the update image, so only the reader's tool takes it.
+"$bin/zazodur-cli" hex "$work/image16k.hex" --bin "$work/image16k.cli.bin" >/dev/null
+srec_cat "$work/image16k.hex" -intel -o "$work/image16k.srec.bin" -binary
+cmp -s "$work/image16k.cli.bin" "$work/image16k.srec.bin" || { echo "zazodur-cli hex differs"; exit 1; }
 for f in image16k file1m; do
     "$bin/zazodur-hex2bin" "$work/$f.hex" "$work/$f.ours.bin"
     srec_cat "$work/$f.hex" -intel -o "$work/$f.srec.bin" -binary
     cmp -s "$work/$f.ours.bin" "$work/$f.srec.bin" || { echo "outputs differ for $f"; exit 1; }
     echo "-- $f.hex ($(stat -c %s "$work/$f.hex") bytes)"
+    commands=("$bin/zazodur-hex2bin $work/$f.hex $work/out.bin")
+    [ "$f" = image16k ] && commands+=("$bin/zazodur-cli hex $work/$f.hex --bin $work/out.bin")
     hyperfine -N --warmup 3 --runs "$((runs * 2))" --export-json "$work/$f.json" --style none \
-        "$bin/zazodur-hex2bin $work/$f.hex $work/out.bin" \
-        "srec_cat $work/$f.hex -intel -o $work/out.bin -binary" >/dev/null
+        "${commands[@]}" "srec_cat $work/$f.hex -intel -o $work/out.bin -binary" >/dev/null
     python3 - "$work/$f.json" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
-ours, theirs = (x["median"] * 1000 for x in r)
-print(f"   zazodur-hex2bin {ours:7.2f} ms   srec_cat {theirs:7.2f} ms   ratio {ours / theirs:5.2f} (target <= 1)")
+srec = r[-1]["median"] * 1000
+for x in r[:-1]:
+    name = x["command"].split()[0].rsplit("/", 1)[-1] + (" hex" if " hex " in x["command"] else "")
+    ms = x["median"] * 1000
+    print(f"   {name:18s} {ms:7.2f} ms   srec_cat {srec:7.2f} ms   ratio {ms / srec:5.2f} (target <= 1)")
 PY
 done
 
