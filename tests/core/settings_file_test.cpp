@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -192,7 +194,7 @@ TEST_F(SettingsFileTest, ASaveThatFailsNamesTheFileAndWhyAndKeepsTheOldFile) {
     EXPECT_NE(error.find("nach " + path("plain") + "/x.ini kann nicht geschrieben werden"),
               std::string::npos)
         << error;
-    EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(ENOTDIR)), std::string::npos) << error;  // any language
     EXPECT_EQ(read(path("plain")), "not a folder");
 }
 

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -194,7 +196,7 @@ TEST_F(IniSaveTest, AWriteThatFailsMidwaySaysWhyAndKeepsTheOldFile) {
     EXPECT_NE(error.find("nach " + path("a.ini") + " kann nicht geschrieben werden"),
               std::string::npos)
         << error;
-    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;  // any language
     EXPECT_EQ(read(path("a.ini")), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
 }
@@ -221,12 +223,12 @@ TEST_F(IniSaveTest, OnlyRegularFilesAreRead) {
     write(path("big"), std::string(2000, 'a'));
     const struct {
         std::string file;
-        const char* reason;
+        std::string reason;
     } cases[] = {
         {path("dir"), "ist ein Ordner"},
         {"/dev/zero", "ist keine gewöhnliche Datei"},
         {path("big"), "größer als 1000 Bytes"},
-        {path("missing"), "No such file"},
+        {path("missing"), std::strerror(ENOENT)},
     };
     for (const auto& c : cases) {
         IniFile ini;
