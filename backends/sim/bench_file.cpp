@@ -418,7 +418,7 @@ DeviceConfig ReadDevice(SectionReader& in) {
 
 // "adapter12" gives 12; anything else gives 0.
 int SectionNumber(std::string_view name, std::string_view prefix) {
-    if (name.size() <= prefix.size() || name.size() > prefix.size() + 4) return 0;
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 6) return 0;
     if (Lower(name.substr(0, prefix.size())) != prefix || name[prefix.size()] == '0') return 0;
     int number = 0;
     for (char c : name.substr(prefix.size())) {
