@@ -4,13 +4,13 @@
 // passed through unchanged.
 #include <cstdint>
 
-#include "core/link/ftdi_api.h"
+#include "core/link/forwarding_ftdi_api.h"
 
 namespace zaz::bench {
 
-class WireMeter : public FtdiApi {
+class WireMeter : public ForwardingFtdiApi {
 public:
-    explicit WireMeter(FtdiApi& inner) : inner_(inner) {}
+    using ForwardingFtdiApi::ForwardingFtdiApi;
 
     std::int64_t written = 0;
     std::int64_t received = 0;
@@ -21,55 +21,18 @@ public:
         return written + (received > written ? received - written : 0);
     }
 
-    FtStatus createDeviceInfoList(std::uint32_t& n) override {
-        return inner_.createDeviceInfoList(n);
-    }
-    FtStatus getDeviceInfoDetail(std::uint32_t i, FtDeviceDetail& d) override {
-        return inner_.getDeviceInfoDetail(i, d);
-    }
-    FtStatus open(std::uint32_t i, FtHandle& h) override { return inner_.open(i, h); }
-    FtStatus close(FtHandle h) override { return inner_.close(h); }
-    FtStatus setBaudRate(FtHandle h, std::uint32_t b) override { return inner_.setBaudRate(h, b); }
-    FtStatus setDataCharacteristics(FtHandle h, std::uint8_t w, std::uint8_t s,
-                                    std::uint8_t p) override {
-        return inner_.setDataCharacteristics(h, w, s, p);
-    }
-    FtStatus setFlowControl(FtHandle h, std::uint16_t f, std::uint8_t on,
-                            std::uint8_t off) override {
-        return inner_.setFlowControl(h, f, on, off);
-    }
-    FtStatus setTimeouts(FtHandle h, std::uint32_t r, std::uint32_t w) override {
-        return inner_.setTimeouts(h, r, w);
-    }
-    FtStatus purge(FtHandle h, std::uint32_t m) override { return inner_.purge(h, m); }
     FtStatus write(FtHandle h, const std::uint8_t* data, std::uint32_t count,
                    std::uint32_t& done) override {
-        const FtStatus status = inner_.write(h, data, count, done);
+        const FtStatus status = ForwardingFtdiApi::write(h, data, count, done);
         written += done;
         return status;
     }
     FtStatus read(FtHandle h, std::uint8_t* buffer, std::uint32_t count,
                   std::uint32_t& got) override {
-        const FtStatus status = inner_.read(h, buffer, count, got);
+        const FtStatus status = ForwardingFtdiApi::read(h, buffer, count, got);
         received += got;
         return status;
     }
-    FtStatus getStatus(FtHandle h, std::uint32_t& rx, std::uint32_t& tx,
-                       std::uint32_t& ev) override {
-        return inner_.getStatus(h, rx, tx, ev);
-    }
-    FtStatus getBitMode(FtHandle h, std::uint8_t& pins) override {
-        return inner_.getBitMode(h, pins);
-    }
-    FtStatus setBitMode(FtHandle h, std::uint8_t m, std::uint8_t mode) override {
-        return inner_.setBitMode(h, m, mode);
-    }
-    FtStatus readEE(FtHandle h, std::uint32_t o, std::uint16_t& v) override {
-        return inner_.readEE(h, o, v);
-    }
-
-private:
-    FtdiApi& inner_;
 };
 
 }  // namespace zaz::bench

@@ -10,30 +10,14 @@
 
 #include "cli/exit_codes.h"
 #include "cli/run_cli.h"
+#include "tests/cli/cli_run.h"
 
 namespace zaz::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-    args.insert(args.begin(), ZAZODUR_CLI_PATH);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::ostringstream out, err;
-    CliRun run;
-    run.status = RunCli(static_cast<int>(args.size()), argv.data(), out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
+CliRun Cli(std::vector<std::string> args) { return RunCliArgs(std::move(args)); }
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -12,28 +12,14 @@
 #include "cli/exit_codes.h"
 #include "cli/run_cli.h"
 #include "core/settings/settings_file.h"
+#include "tests/cli/cli_run.h"
 
 namespace zaz::cli {
 namespace {
 
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using CliResult = CliRun;
 
-CliResult Cli(std::vector<std::string> args) {
-    args.insert(args.begin(), {ZAZODUR_CLI_PATH, "--lang=de"});
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::ostringstream out, err;
-    CliResult run;
-    run.status = RunCli(static_cast<int>(args.size()), argv.data(), out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
+CliResult Cli(std::vector<std::string> args) { return RunProgram(std::move(args)); }
 
 std::string Temp(const std::string& name) {
     return (std::filesystem::path(testing::TempDir()) / ("zazodur_rt_" + name)).string();

@@ -11,29 +11,10 @@
 
 #include "cli/exit_codes.h"
 #include "cli/run_cli.h"
+#include "tests/cli/cli_run.h"
 
 namespace zaz::cli {
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunProgram(std::vector<std::string> args) {
-    args.insert(args.begin(), {ZAZODUR_CLI_PATH, "--lang=de"});
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun run;
-    run.status = RunCli(static_cast<int>(args.size()), argv.data(), out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
 
 std::string TempPath(const std::string& name) {
     return (std::filesystem::path(testing::TempDir()) / ("zazodur_service_" + name)).string();

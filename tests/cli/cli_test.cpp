@@ -12,31 +12,10 @@
 #include "cli/cli_session.h"
 #include "cli/exit_codes.h"
 #include "cli/run_cli.h"
+#include "tests/cli/cli_run.h"
 
 namespace zaz::cli {
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the program as if started from the build folder, so it finds its
-// catalogs; German is asked for explicitly, whatever the environment says.
-CliRun RunProgram(std::vector<std::string> args) {
-    args.insert(args.begin(), {ZAZODUR_CLI_PATH, "--lang=de"});
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun run;
-    run.status = RunCli(static_cast<int>(args.size()), argv.data(), out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
 
 std::string TempPath(const std::string& name) {
     return (std::filesystem::path(testing::TempDir()) / ("zazodur_cli_" + name)).string();

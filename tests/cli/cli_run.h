@@ -1,0 +1,39 @@
+#pragma once
+// zazodur-cli run in-process, as if started from the build folder, so that it
+// finds its catalogs beside itself.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/run_cli.h"
+
+namespace zaz::cli {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with `args` exactly as given.
+inline CliRun RunCliArgs(std::vector<std::string> args) {
+    args.insert(args.begin(), ZAZODUR_CLI_PATH);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::ostringstream out;
+    std::ostringstream err;
+    CliRun run;
+    run.status = RunCli(static_cast<int>(args.size()), argv.data(), out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+// German is asked for explicitly, whatever the environment says.
+inline CliRun RunProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), "--lang=de");
+    return RunCliArgs(std::move(args));
+}
+
+}  // namespace zaz::cli
