@@ -94,10 +94,15 @@ TEST(CliCalibrate, FailuresAndUsageErrors) {
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
         if (c.status == kExitUsage) EXPECT_EQ(run.out.find("verbunden"), std::string::npos);
     }
+    // The failed fast measurement is named, and the previous reaction goes back.
     const CliRun run = RunProgram({failingFast, "--yes", "calibrate"});
     const auto lines = Lines(run.out);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "Referenz für Reaktion [schnell]...");
+    const auto failed = std::find(
+        lines.begin(), lines.end(),
+        "Abgleich Reaktion [schnell] fehlgeschlagen: keine gültige Antwort vom Gerät !");
+    ASSERT_NE(failed, lines.end());
+    EXPECT_EQ(*std::prev(failed), "Referenz für Reaktion [schnell]...");
+    EXPECT_EQ(*std::next(failed), "bisherige Reaktion wieder herstellen...");
 }
 
 TEST(CliMonitor, OneLinePerReading) {
