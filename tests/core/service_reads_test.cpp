@@ -120,15 +120,26 @@ TEST(DeviceInformation, FailedCellReads) {
     const Case cases[] = {
         {"counts unanswered",
          {{{9, 9}}, {{3, 3}}, {{19, 19}}, {{'A', 'A'}}, {{'B', 'B'}}, {{'C', 'C'}}, bad, none},
-         {"Erstmalig kalibriert am 9.03.19", "Prüfer: ABC"},
+         {"Erstmalig kalibriert am 9.03.19", "Prüfer: ABC",
+          "Zelle 254: keine oder falsche Antwort vom Gerät !",
+          "Zelle 255: keine oder falsche Antwort vom Gerät !"},
          2},
-        {"month inconsistent counts as never calibrated",
+        // A failed read says nothing about calibration: never "Nicht kalibriert!".
+        {"month inconsistent: the date is unread",
          {{{9, 9}}, bad, {{19, 19}}, {{2, 2}}, {{1, 1}}},
-         {"Nicht kalibriert!", "Kalibrierungen: 2", "Update: 1"},
+         {"Zelle 241: keine oder falsche Antwort vom Gerät !",
+          "Datum der ersten Kalibrierung nicht lesbar !", "Kalibrierungen: 2", "Update: 1"},
+         1},
+        // An erased day that did answer still decides it.
+        {"erased day, month unread",
+         {{{255, 255}}, bad, {{19, 19}}, {{2, 2}}, {{1, 1}}},
+         {"Zelle 241: keine oder falsche Antwort vom Gerät !", "Nicht kalibriert!",
+          "Kalibrierungen: 2", "Update: 1"},
          1},
         {"a tester character unanswered shows as ?",
          {{{9, 9}}, {{3, 3}}, {{19, 19}}, {{'A', 'A'}}, bad, {{0xC4, 0xC4}}, {{1, 1}}, {{0, 0}}},
-         {"Erstmalig kalibriert am 9.03.19", "Prüfer: A?Ä", "Kalibrierungen: 1", "Update: 0"},
+         {"Erstmalig kalibriert am 9.03.19", "Zelle 231: keine oder falsche Antwort vom Gerät !",
+          "Prüfer: A?Ä", "Kalibrierungen: 1", "Update: 0"},
          1},
     };
     for (const Case& c : cases) {
