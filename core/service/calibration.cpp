@@ -16,7 +16,7 @@ namespace {
 constexpr std::int64_t kAfterPreparationMs = 300;
 constexpr std::int64_t kSettleSlowMs = 350;
 constexpr std::int64_t kSettleMs = 250;
-constexpr std::int64_t kStepMs = 250;
+constexpr std::int64_t kStepMs = kCellStoreMs;
 
 // A stored day is 1..31; anything from 32 up (an erased cell reads 255)
 // means the device was never calibrated.

@@ -18,6 +18,9 @@ namespace zaz {
 // wait 250 ms, the EEPROM listing 400 ms.
 inline constexpr std::int64_t kCellReadPauseMs = 250;
 inline constexpr std::int64_t kEepromReadPauseMs = 400;
+// Time a cell needs to store a written value before the next cell write or
+// before the device's supply may be switched.
+inline constexpr std::int64_t kCellStoreMs = 250;
 
 // Sends the cell read, waits `pauseMs`, reads the two reply bytes into
 // `buffer`. The value when both came and agree, else nothing.

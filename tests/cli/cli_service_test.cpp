@@ -166,6 +166,16 @@ TEST(CliEeprom, ReadAndWriteCells) {
     run = RunProgram({"--simulate", "--yes", "--trace", trace, "eeprom-write", "100", "200"});
     EXPECT_EQ(run.status, kExitOk);
     EXPECT_TRUE(Contains(WrittenFrames(trace), "c8 64 2c"));
+    // The cell has its time to store the value before the supply is switched.
+    std::ifstream in(trace);
+    std::int64_t writtenMs = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(" write c8 64 2c") != std::string::npos) writtenMs = std::stoll(line);
+        if (writtenMs >= 0 && line.find(" pins ") != std::string::npos) {
+            EXPECT_GE(std::stoll(line) - writtenMs, 250) << line;
+            break;
+        }
+    }
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{"eeprom-read", "5", "4"},
                                                  {"eeprom-read", "256"},
