@@ -43,7 +43,8 @@ inline Frame CellWriteFrame(std::uint8_t value, std::uint8_t cell) {
     return MakeFrame(value, cell);
 }
 
-// Sum of `count` bytes mod 256.
+// Sum of `count` bytes mod 256: the check byte of request frames, command
+// replies, the status block and the bootloader's block frames.
 std::uint8_t SumByte(const std::uint8_t* bytes, std::size_t count);
 
 // A command reply is valid when exactly `expected` bytes arrived and the last

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/link/frames.h"
 #include "core/text/translate.h"
 
 namespace zaz {
@@ -35,10 +36,7 @@ BlockFrame MakeBlockFrame(const HexArea& application, int index) {
         const std::size_t at = first + k;
         frame[2 + k] = at < application.bytes.size() ? application.bytes[at] : image::kFill;
     }
-    std::uint8_t sum = 0;
-    for (std::size_t k = 0; k + 1 < frame.size(); ++k)
-        sum = static_cast<std::uint8_t>(sum + frame[k]);
-    frame.back() = sum;
+    frame.back() = SumByte(frame.data(), frame.size() - 1);
     return frame;
 }
 
