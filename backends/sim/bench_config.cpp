@@ -1,6 +1,6 @@
 #include "backends/sim/bench_config.h"
 
-#include "backends/sim/chip_id.h"
+#include "core/link/chip_id.h"
 #include "core/settings/device_cells.h"
 #include "core/settings/settings_record.h"
 

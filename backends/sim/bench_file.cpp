@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "backends/sim/bench_config.h"
-#include "backends/sim/chip_id.h"
+#include "core/link/chip_id.h"
 #include "core/settings/settings_record.h"
 #include "core/text/translate.h"
 #include "core/util/ini_file.h"

@@ -1,18 +1,10 @@
 #include "core/link/link.h"
 
-#include <array>
 #include <iterator>
 
 namespace zaz {
 
 namespace {
-
-// The adapter's EEPROM words that carry its chip ID.
-constexpr std::uint32_t kChipIdWordHigh = 0x43;
-constexpr std::uint32_t kChipIdWordLow = 0x44;
-constexpr std::uint32_t kChipIdXor = 0xA5F0F7D1;
-// Where each bit of a chip-ID byte moves: kChipIdBitTarget[old bit] = new bit.
-constexpr std::array<int, 8> kChipIdBitTarget = {1, 6, 0, 7, 3, 4, 2, 5};
 
 // The transmit queue normally drains in milliseconds; an adapter that never
 // reports it empty must not hang the window.
@@ -23,24 +15,12 @@ constexpr std::int64_t kClosePauseMs = 150;
 
 constexpr std::uint32_t kWriteTimeoutMs = 0;
 
-std::uint16_t SwapBytes(std::uint16_t word) {
-    return static_cast<std::uint16_t>((word << 8) | (word >> 8));
-}
-
-std::uint8_t PermuteChipIdByte(std::uint8_t byte) {
-    std::uint8_t result = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-        if (byte & (1u << bit)) result |= static_cast<std::uint8_t>(1u << kChipIdBitTarget[bit]);
-    }
-    return result;
-}
-
 bool IsUsableType(std::uint32_t type) { return type == FtDevice232R || type == FtDeviceX; }
 
 FtStatus ReadChipIdWords(FtdiApi& api, FtHandle handle, std::uint16_t& high, std::uint16_t& low) {
-    FtStatus status = api.readEE(handle, kChipIdWordHigh, high);
+    FtStatus status = api.readEE(handle, chip_id::kWordHigh, high);
     if (status != FtOk) return status;
-    return api.readEE(handle, kChipIdWordLow, low);
+    return api.readEE(handle, chip_id::kWordLow, low);
 }
 
 // Line parameters of the device; their results are not checked because the
@@ -63,16 +43,6 @@ void WaitForTransmitQueue(LinkContext& link, FtHandle handle) {
 }
 
 }  // namespace
-
-std::uint32_t PortIdFromEepromWords(std::uint16_t word43, std::uint16_t word44) {
-    const std::uint32_t x = (std::uint32_t{SwapBytes(word43)} << 16) | SwapBytes(word44);
-    std::uint32_t permuted = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const auto byte = static_cast<std::uint8_t>(x >> shift);
-        permuted |= std::uint32_t{PermuteChipIdByte(byte)} << shift;
-    }
-    return permuted ^ kChipIdXor;
-}
 
 FtStatus ReadPortId(FtdiApi& api, std::uint32_t libraryIndex, std::uint32_t& portId) {
     FtDeviceDetail detail;

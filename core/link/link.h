@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/link/chip_id.h"
 #include "core/link/ftdi_api.h"
 
 namespace zaz {
@@ -26,9 +27,6 @@ inline constexpr std::uint32_t kLinkBaud = 2400;
 inline constexpr std::uint32_t kReadTimeoutMs = 1500;
 inline constexpr int kSearchMaxAdapters = 50;
 inline constexpr int kOpenMaxAdapters = 20;
-
-// Chip-ID arithmetic on the adapter's EEPROM words 0x43 and 0x44.
-std::uint32_t PortIdFromEepromWords(std::uint16_t word43, std::uint16_t word44);
 
 // 0 and the port-ID, or the failing library status (FtNotSupported for an
 // adapter of another type).

@@ -41,6 +41,17 @@ TEST(ChipId, PortIdFromEepromWords) {
     }
 }
 
+TEST(ChipIdWords, InvertsThePortIdArithmetic) {
+    const ChipIdWords zero = EepromWordsForPortId(0xA5F0F7D1);
+    EXPECT_EQ(zero.word43, 0);
+    EXPECT_EQ(zero.word44, 0);
+    for (std::uint32_t portId :
+         {0u, 1u, 0x80000000u, 3141592653u, 4000000001u, 0xFFFFFFFFu, 0x12345678u}) {
+        const ChipIdWords words = EepromWordsForPortId(portId);
+        EXPECT_EQ(PortIdFromEepromWords(words.word43, words.word44), portId) << portId;
+    }
+}
+
 FakeAdapter Usable(std::uint16_t word44, std::uint32_t type = FtDevice232R) {
     FakeAdapter adapter;
     adapter.type = type;
