@@ -24,7 +24,6 @@ struct AdapterEntry {
 };
 
 inline constexpr std::uint32_t kLinkBaud = 2400;
-inline constexpr std::uint32_t kReadTimeoutMs = 1500;
 inline constexpr int kSearchMaxAdapters = 50;
 inline constexpr int kOpenMaxAdapters = 20;
 
@@ -35,7 +34,7 @@ FtStatus ReadPortId(FtdiApi& api, std::uint32_t libraryIndex, std::uint32_t& por
 // Usable adapters in the library's order, at most `maximum`.
 std::vector<AdapterEntry> ListAdapters(FtdiApi& api, int maximum);
 
-// A handle opened at `baud` 8N1, no flow control, read time-out 1500 ms; 0
+// A handle opened at `baud` 8N1, no flow control, read time-out kReadTimeoutMs; 0
 // when no usable adapter among the first 20 has this port-ID or open fails.
 FtHandle OpenAdapter(FtdiApi& api, std::uint32_t portId, std::uint32_t baud);
 
