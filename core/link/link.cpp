@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "core/text/translate.h"
+
 namespace zaz {
 
 namespace {
@@ -93,29 +95,44 @@ FtStatus CloseAdapter(LinkContext& link, FtHandle handle) {
     return link.api.close(handle);
 }
 
+std::string LinkResultText(int result) {
+    switch (result) {
+        case link_result::kOk:
+            return Translate(N_("in Ordnung"));
+        case link_result::kLibraryError:
+            return Translate(N_("Fehler der Adapter-Bibliothek"));
+        case link_result::kShortWrite:
+            return Translate(N_("nicht alle Bytes gesendet"));
+        default:
+            return result > 0 ? Tr("%d Bytes empfangen", result)
+                              : Tr("unbekanntes Ergebnis %d", result);
+    }
+}
+
 int WriteBytes(FtdiApi& api, FtHandle handle, const std::uint8_t* bytes, std::uint32_t count) {
     std::uint32_t written = 0;
     const FtStatus status = api.write(handle, bytes, count, written);
-    if (written < count) return -2;
-    return status == FtOk ? 0 : -1;
+    if (written < count) return link_result::kShortWrite;
+    return status == FtOk ? link_result::kOk : link_result::kLibraryError;
 }
 
 int ReadBytes(FtdiApi& api, FtHandle handle, std::uint8_t* buffer, std::uint32_t count) {
     std::uint32_t received = 0;
-    if (api.read(handle, buffer, count, received) != FtOk) return -1;
+    if (api.read(handle, buffer, count, received) != FtOk) return link_result::kLibraryError;
     return static_cast<int>(received < count ? received : count);
 }
 
 int SetCbusPins(FtdiApi& api, FtHandle handle, std::uint8_t directions, std::uint8_t change) {
     std::uint8_t levels = 0;
-    if (api.getBitMode(handle, levels) != FtOk) return -1;
+    if (api.getBitMode(handle, levels) != FtOk) return link_result::kLibraryError;
     for (int pin = 0; pin < 4; ++pin) {
         const std::uint8_t bit = static_cast<std::uint8_t>(1u << pin);
         if (change & (bit << 4))
             levels = static_cast<std::uint8_t>((levels & ~bit) | (change & bit));
     }
     const auto mask = static_cast<std::uint8_t>(directions * 16 + (levels & 0x0F));
-    return api.setBitMode(handle, mask, kFtBitModeCbusBitbang) == FtOk ? 0 : -1;
+    return api.setBitMode(handle, mask, kFtBitModeCbusBitbang) == FtOk ? link_result::kOk
+                                                                       : link_result::kLibraryError;
 }
 
 }  // namespace zaz

@@ -4,6 +4,7 @@
 // integer or a library status and never throws; all pauses go through the
 // clock that the caller hands in.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/clock.h"
@@ -45,13 +46,26 @@ bool EnsureLink(FtdiApi& api, FtHandle& place, std::uint32_t portId, std::uint32
 // Waits (bounded) for the transmit queue to drain, pauses 150 ms, closes.
 FtStatus CloseAdapter(LinkContext& link, FtHandle handle);
 
-// 0 all written; -1 library error; -2 fewer bytes written than asked.
+// What the byte and pin calls below return: kOk, or a negative value that
+// says what failed (a read returns its byte count instead of kOk). One
+// meaning per value, in every call.
+namespace link_result {
+inline constexpr int kOk = 0;
+inline constexpr int kLibraryError = -1;  // the adapter library reported an error
+inline constexpr int kShortWrite = -2;    // fewer bytes written than asked
+}  // namespace link_result
+
+// A link result in words, translated, for a message.
+std::string LinkResultText(int result);
+
+// kOk all written; kLibraryError; kShortWrite.
 int WriteBytes(FtdiApi& api, FtHandle handle, const std::uint8_t* bytes, std::uint32_t count);
 
-// -1 library error, else the number of bytes received (0..count).
+// kLibraryError, else the number of bytes received (0..count).
 int ReadBytes(FtdiApi& api, FtHandle handle, std::uint8_t* buffer, std::uint32_t count);
 
-// Change byte: bit 4+k set means CBUSk changes to bit k. 0 ok, -1 failure.
+// Change byte: bit 4+k set means CBUSk changes to bit k. kOk, or
+// kLibraryError when the pins cannot be read or set.
 int SetCbusPins(FtdiApi& api, FtHandle handle, std::uint8_t directions, std::uint8_t change);
 
 // CBUS pin roles and the change bytes in use.

@@ -131,7 +131,7 @@ TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
     // only sign that it never reached the bootloader, which then does not start
     // the new firmware: that run must not be reported as programmed.
     const bool endFrameSent =
-        DropEcho(boot, endLength) == static_cast<int>(endLength) && written == 0;
+        DropEcho(boot, endLength) == static_cast<int>(endLength) && written == link_result::kOk;
     if (!endFrameSent) runOk = false;
 
     boot.log.clear();

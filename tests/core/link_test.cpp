@@ -193,6 +193,22 @@ TEST(ByteTransfer, ReadReturnsCountOrLibraryError) {
     EXPECT_EQ(ReadBytes(api, 1, buffer, 3), -1);
 }
 
+// Every result a message may have to name reads differently; a value the
+// link never returns is still named, by its number.
+TEST(LinkResultText, NamesEachResult) {
+    const struct {
+        int result;
+        const char* text;
+    } cases[] = {
+        {link_result::kOk, "in Ordnung"},
+        {link_result::kLibraryError, "Fehler der Adapter-Bibliothek"},
+        {link_result::kShortWrite, "nicht alle Bytes gesendet"},
+        {3, "3 Bytes empfangen"},
+        {-7, "unbekanntes Ergebnis -7"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LinkResultText(c.result), c.text) << c.result;
+}
+
 TEST(SetCbusPins, ChangesOnlyTheNamedPins) {
     struct Case {
         std::uint8_t pins, change, mask;
