@@ -67,7 +67,7 @@ std::string ReadingLine(const StatusBlock& block) {
 // marked: "[#########|###   |        ]".
 std::string LevelBarText(const StatusBlock& block) {
     if (block.sensitivityDevice()) return {};
-    const LevelBarValues v = LevelBar(block, false);
+    const LevelBarValues v = LevelBarValuesFor(block, false);
     const int span = std::max(1, v.maximum - v.minimum);
     const auto column = [&](int value) {
         return std::clamp((value - v.minimum) * (kBarWidth - 1) / span, 0, kBarWidth - 1);

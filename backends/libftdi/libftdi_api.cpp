@@ -16,8 +16,6 @@ namespace {
 // Replies are a few bytes; the adapter's default 16 ms latency would be
 // added to every exchange.
 constexpr unsigned char kLatencyTimerMs = 2;
-// A read never waits for ever, even before the link sets its time-outs.
-constexpr std::uint32_t kDefaultReadTimeoutMs = 1500;
 constexpr int kStringSize = 128;
 constexpr std::uint16_t kFlowXonXoff = 0x0400;
 // Line status bit (high byte of the polled modem status): nothing left in
@@ -40,7 +38,7 @@ void ReadStrings(ftdi_context* ctx, libusb_device* dev, std::string& serial,
 
 struct LibFtdiApi::Port {
     ftdi_context* ctx = nullptr;
-    std::uint32_t readTimeoutMs = kDefaultReadTimeoutMs;
+    std::uint32_t readTimeoutMs = kReadTimeoutMs;
 
     explicit Port(ftdi_context* c) : ctx(c) {}
     Port(const Port&) = delete;

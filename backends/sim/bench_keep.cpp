@@ -49,7 +49,9 @@ bool KeepDevice(IniFile& ini, const std::string& section, SimDevice& device,
         changed = true;
         const std::string key = KeyOfCell(ini, section, cell);
         if (key == SettingsRecord::kFieldNames[SettingsRecord::kDynTimeHigh]) {
-            ini.setInt(section, key, device.cell(1) * 256 + device.cell(2));
+            ini.setInt(section, key,
+                       SettingsRecord::dynTimeOf(device.cell(SettingsRecord::kDynTimeHigh),
+                                                 device.cell(SettingsRecord::kDynTimeLow)));
         } else {
             ini.setInt(section, key, device.cell(cell));
         }

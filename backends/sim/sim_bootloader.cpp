@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/link/frames.h"
 #include "core/update/block_transfer.h"
 
 namespace zaz {
@@ -48,9 +49,7 @@ std::vector<std::uint8_t> SimBootloader::receive(std::uint8_t byte, std::int64_t
 }
 
 bool SimBootloader::frameValid(int number) const {
-    std::uint8_t sum = 0;
-    for (std::size_t k = 0; k + 1 < frame_.size(); ++k)
-        sum = static_cast<std::uint8_t>(sum + frame_[k]);
+    const std::uint8_t sum = SumByte(frame_.data(), frame_.size() - 1);
     const auto blocks = static_cast<int>(kSimFlashSize / bootloader::kBlockSize);
     return sum == frame_.back() && number == expectedBlock_ && number < blocks;
 }

@@ -53,6 +53,11 @@ inline constexpr std::uint32_t kFtPurgeTx = 2;
 inline constexpr std::uint8_t kFtBitModeReset = 0x00;
 inline constexpr std::uint8_t kFtBitModeCbusBitbang = 0x20;
 
+// The read time-out the link sets on every adapter it opens. A backend gives
+// a new handle the same one, so a read never waits for ever, even before the
+// link sets its time-outs.
+inline constexpr std::uint32_t kReadTimeoutMs = 1500;
+
 class FtdiApi {
 public:
     virtual ~FtdiApi() = default;

@@ -41,6 +41,17 @@ TEST(ChipId, PortIdFromEepromWords) {
     }
 }
 
+TEST(ChipIdWords, InvertsThePortIdArithmetic) {
+    const ChipIdWords zero = EepromWordsForPortId(0xA5F0F7D1);
+    EXPECT_EQ(zero.word43, 0);
+    EXPECT_EQ(zero.word44, 0);
+    for (std::uint32_t portId :
+         {0u, 1u, 0x80000000u, 3141592653u, 4000000001u, 0xFFFFFFFFu, 0x12345678u}) {
+        const ChipIdWords words = EepromWordsForPortId(portId);
+        EXPECT_EQ(PortIdFromEepromWords(words.word43, words.word44), portId) << portId;
+    }
+}
+
 FakeAdapter Usable(std::uint16_t word44, std::uint32_t type = FtDevice232R) {
     FakeAdapter adapter;
     adapter.type = type;
@@ -180,6 +191,22 @@ TEST(ByteTransfer, ReadReturnsCountOrLibraryError) {
     EXPECT_EQ(ReadBytes(api, 1, buffer, 42), 0);  // nothing arrived before the time-out
     api.readStatus = FtIoError;
     EXPECT_EQ(ReadBytes(api, 1, buffer, 3), -1);
+}
+
+// Every result a message may have to name reads differently; a value the
+// link never returns is still named, by its number.
+TEST(LinkResultText, NamesEachResult) {
+    const struct {
+        int result;
+        const char* text;
+    } cases[] = {
+        {link_result::kOk, "in Ordnung"},
+        {link_result::kLibraryError, "Fehler der Adapter-Bibliothek"},
+        {link_result::kShortWrite, "nicht alle Bytes gesendet"},
+        {3, "3 Bytes empfangen"},
+        {-7, "unbekanntes Ergebnis -7"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LinkResultText(c.result), c.text) << c.result;
 }
 
 TEST(SetCbusPins, ChangesOnlyTheNamedPins) {
