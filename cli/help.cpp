@@ -28,6 +28,10 @@ constexpr HelpRow kOptionRows[] = {
     {"--version", N_("die Version")},
 };
 
+constexpr HelpRow kEnvironmentRows[] = {
+    {"ZAZODUR_LANG", N_("Sprache der Texte, wenn --lang fehlt")},
+};
+
 constexpr HelpRow kExitRows[] = {
     {"0", N_("Erfolg")},
     {"1", N_("das Gerät hat nicht geantwortet oder einen Fehler gemeldet")},
@@ -58,6 +62,8 @@ void PrintHelp(std::ostream& out) {
         if (*command.argsUsage) left += std::string(" ") + command.argsUsage;
         PrintRow(out, left, command.summary, kOptionWidth);
     }
+    out << '\n' << Tr("Umgebung:") << '\n';
+    for (const HelpRow& row : kEnvironmentRows) PrintRow(out, row.left, row.text, kOptionWidth);
     out << '\n' << Tr("Exit-Status:") << '\n';
     for (const HelpRow& row : kExitRows) PrintRow(out, row.left, row.text, kExitWidth);
 }
