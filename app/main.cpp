@@ -41,7 +41,8 @@ bool AsksForQuitWhenShown(int argc, char** argv) {
 
 bool AsksFor(int argc, char** argv, const char* option, const char* shortOption) {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], option) == 0 || std::strcmp(argv[i], shortOption) == 0) return true;
+        if (std::strcmp(argv[i], option) == 0 || std::strcmp(argv[i], shortOption) == 0)
+            return true;
     return false;
 }
 

@@ -46,18 +46,20 @@ std::string WindowHelpText() {
     std::string text = zaz::Tr("Aufruf:") +
                        " zazodur [--simulate[=BENCH]] [--trace FILE] [--lang LANG] "
                        "[--quit-when-shown]\n\n" +
-                       zaz::Tr("Das Fenster zum Auslesen, Einstellen, Kalibrieren und "
-                               "Aktualisieren des Geräts über seinen USB-Adapter.") +
+                       zaz::Tr(
+                           "Das Fenster zum Auslesen, Einstellen, Kalibrieren und "
+                           "Aktualisieren des Geräts über seinen USB-Adapter.") +
                        "\n\n" + zaz::Tr("Optionen:") + '\n';
     for (const HelpRow& row : kOptionRows) AppendRow(text, row);
     text += '\n' + zaz::Tr("Umgebung:") + '\n';
     for (const HelpRow& row : kEnvironmentRows) AppendRow(text, row);
     text += '\n' + zaz::Tr("Exit-Status:") + '\n' +
-            zaz::Tr("  0   das Fenster wurde geschlossen\n"
-                    "  1   das Fenster konnte nicht gezeigt werden\n"
-                    "  2   falscher Aufruf\n"
-                    "  3   die Prüfplatzdatei ist ungültig oder konnte nicht geschrieben werden\n"
-                    "  4   keine Adapterbibliothek verfügbar\n");
+            zaz::Tr(
+                "  0   das Fenster wurde geschlossen\n"
+                "  1   das Fenster konnte nicht gezeigt werden\n"
+                "  2   falscher Aufruf\n"
+                "  3   die Prüfplatzdatei ist ungültig oder konnte nicht geschrieben werden\n"
+                "  4   keine Adapterbibliothek verfügbar\n");
     return text;
 }
 

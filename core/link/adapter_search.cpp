@@ -10,11 +10,12 @@ constexpr const char* kSearchEndLine = "-----------------------------------";
 
 std::vector<AdapterEntry> SearchAdapters(FtdiApi& api, Log& log) {
     std::vector<AdapterEntry> entries = ListAdapters(api, kSearchMaxAdapters);
-    const auto found = static_cast<unsigned long>(entries.size());
+    const int found = static_cast<int>(entries.size());
     log.addLine(Tr("------ Suche Ports ------"));
     // German keeps one form for every count, as the report has always read;
     // the catalogs of other languages bring their own forms.
-    log.addLine(TrN("%d Ports gefunden:", "%d Ports gefunden:", found, found));
+    log.addLine(
+        TrN("%d Ports gefunden:", "%d Ports gefunden:", static_cast<unsigned long>(found), found));
     int number = 1;
     for (const AdapterEntry& entry : entries) {
         log.addLine(Tr("%d. port-ID: %lu", number++, entry.portId));
@@ -29,8 +30,8 @@ std::vector<std::string> AccessDeniedLines(FtdiApi& api) {
     if (denied == 0) return {};
     return {
         TrN("%lu FTDI-Adapter ist angeschlossen, aber der Zugriff darauf wird verweigert.",
-            "%lu FTDI-Adapter sind angeschlossen, aber der Zugriff darauf wird verweigert.",
-            denied, denied),
+            "%lu FTDI-Adapter sind angeschlossen, aber der Zugriff darauf wird verweigert.", denied,
+            denied),
         Tr("Abhilfe: die udev-Regel 60-zazodur-adapters.rules nach /etc/udev/rules.d kopieren "
            "(das Paket bringt sie mit), den Benutzer in die Gruppe plugdev aufnehmen und neu "
            "anmelden, dann den Adapter ab- und wieder anstecken."),

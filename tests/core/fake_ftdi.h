@@ -17,9 +17,9 @@ struct FakeAdapter {
     std::uint32_t type = FtDevice232R;
     std::uint16_t word43 = 0;
     std::uint16_t word44 = 0;
-    bool busy = false;         // open fails, as when another program holds it
-    bool eepromFails = false;  // readEE fails
-    bool accessDenied = false; // open fails: the user lacks permission
+    bool busy = false;          // open fails, as when another program holds it
+    bool eepromFails = false;   // readEE fails
+    bool accessDenied = false;  // open fails: the user lacks permission
 };
 
 // Keeps the log lines for comparison.

@@ -53,8 +53,7 @@ TEST(LanguageChoice, CountedTextsTakeTheFormTheCatalogsPluralRuleChooses) {
     for (const auto& c : cases) {
         ASSERT_TRUE(UseLanguage(programDir, c.language));
         EXPECT_EQ(TrN(found, found, c.count, c.count), c.ports) << c.language << c.count;
-        EXPECT_EQ(TrN(deniedOne, deniedMany, c.count, c.count), c.denied)
-            << c.language << c.count;
+        EXPECT_EQ(TrN(deniedOne, deniedMany, c.count, c.count), c.denied) << c.language << c.count;
     }
     UseLanguage(programDir, "de");
 }
