@@ -53,6 +53,7 @@ for file in usr/bin/zazodur-cli \
     usr/share/zazodur/locale/en/LC_MESSAGES/default.mo \
     usr/lib/udev/rules.d/60-zazodur-adapters.rules \
     usr/share/bash-completion/completions/zazodur-cli \
+    usr/share/metainfo/invalid.vandrel_electronic.zazodur_cli.metainfo.xml \
     usr/share/man/man1/zazodur-cli.1.gz usr/share/man/de/man1/zazodur-cli.1.gz \
     usr/share/doc/zazodur-cli/copyright usr/share/doc/zazodur-cli/changelog.gz; do
     [ -f "$root/$file" ] || fail "zazodur-cli lacks /$file"
