@@ -32,8 +32,8 @@ void AppendRow(std::string& text, const HelpRow& row) {
     const std::string_view left = row.left;
     text += "  ";
     text += left;
-    // A left column as wide as its place gets a line of its own.
-    if (left.size() >= kLeftWidth)
+    // A left column that leaves less than two blanks gets a line of its own.
+    if (left.size() + 1 >= kLeftWidth)
         text += "\n  " + std::string(kLeftWidth, ' ');
     else
         text += std::string(kLeftWidth - left.size(), ' ');

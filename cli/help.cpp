@@ -45,16 +45,22 @@ constexpr int kExitWidth = 4;
 
 void PrintRow(std::ostream& out, const std::string& left, const char* text, int width) {
     out << "  " << std::left << std::setw(width) << left;
-    // A left column as wide as its place gets a line of its own, so that the
-    // text never runs into it.
-    if (static_cast<int>(left.size()) >= width) out << "\n  " << std::string(width, ' ');
+    // A left column that leaves less than two blanks before the text gets a
+    // line of its own, so that the text never runs into it (and man page
+    // tools, which split at two blanks, see where it begins).
+    if (static_cast<int>(left.size()) >= width - 1) out << "\n  " << std::string(width, ' ');
     out << Tr(text) << '\n';
 }
 
 }  // namespace
 
 void PrintHelp(std::ostream& out) {
-    out << Tr("Aufruf:") << ' ' << kUsageLine << "\n\n" << Tr("Optionen:") << '\n';
+    out << Tr("Aufruf:") << ' ' << kUsageLine << "\n\n"
+        << Tr("Liest, prüft, speichert und sendet die Einstellungen des Tasters, kalibriert "
+              "ihn, zeigt seinen Zustand und aktualisiert seine Firmware über einen "
+              "FTDI-USB-Adapter.")
+        << "\n\n"
+        << Tr("Optionen:") << '\n';
     for (const HelpRow& row : kOptionRows) PrintRow(out, row.left, row.text, kOptionWidth);
     out << '\n' << Tr("Befehle:") << '\n';
     for (const CliCommand& command : CliCommands()) {
