@@ -44,11 +44,13 @@ constexpr int kOptionWidth = 20;
 constexpr int kExitWidth = 4;
 
 void PrintRow(std::ostream& out, const std::string& left, const char* text, int width) {
-    out << "  " << std::left << std::setw(width) << left;
     // A left column that leaves less than two blanks before the text gets a
     // line of its own, so that the text never runs into it (and man page
     // tools, which split at two blanks, see where it begins).
-    if (static_cast<int>(left.size()) >= width - 1) out << "\n  " << std::string(width, ' ');
+    if (static_cast<int>(left.size()) >= width - 1)
+        out << "  " << left << "\n  " << std::string(width, ' ');
+    else
+        out << "  " << std::left << std::setw(width) << left;
     out << Tr(text) << '\n';
 }
 

@@ -252,13 +252,15 @@ TEST(SearchAdapters, SaysHowManyAdaptersTheSystemRefusedAndWhatHelps) {
     const auto entries = SearchAdapters(api, log);
 
     ASSERT_EQ(entries.size(), 1u);
-    ASSERT_EQ(log.lines.size(), 7u);
-    EXPECT_EQ(log.lines[5],
+    // The report as always, then the two lines of the note.
+    ASSERT_EQ(log.lines.size(), 6u);
+    EXPECT_EQ(log.lines[3], "-----------------------------------");
+    EXPECT_EQ(log.lines[4],
               "2 FTDI-Adapter sind angeschlossen, aber der Zugriff darauf wird verweigert.");
     for (const char* remedy : {"60-zazodur-adapters.rules", "plugdev", "wieder anstecken"}) {
-        EXPECT_NE(log.lines[6].find(remedy), std::string::npos) << log.lines[6];
+        EXPECT_NE(log.lines[5].find(remedy), std::string::npos) << log.lines[5];
     }
-    EXPECT_EQ(AccessDeniedLines(api), (std::vector<std::string>{log.lines[5], log.lines[6]}));
+    EXPECT_EQ(AccessDeniedLines(api), (std::vector<std::string>{log.lines[4], log.lines[5]}));
 
     api.adapters = {Usable(1), busy};
     EXPECT_TRUE(AccessDeniedLines(api).empty());
