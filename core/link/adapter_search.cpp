@@ -32,9 +32,9 @@ std::vector<std::string> AccessDeniedLines(FtdiApi& api) {
         TrN("%lu FTDI-Adapter ist angeschlossen, aber der Zugriff darauf wird verweigert.",
             "%lu FTDI-Adapter sind angeschlossen, aber der Zugriff darauf wird verweigert.", denied,
             denied),
-        Tr("Abhilfe: die udev-Regel 60-zazodur-adapters.rules nach /etc/udev/rules.d kopieren "
-           "(das Paket bringt sie mit), den Benutzer in die Gruppe plugdev aufnehmen und neu "
-           "anmelden, dann den Adapter ab- und wieder anstecken."),
+        Tr("Abhilfe: die udev-Regel 60-zazodur-adapters.rules einrichten (das Paket bringt sie "
+           "mit, sonst nach /etc/udev/rules.d kopieren), den Benutzer in die Gruppe plugdev "
+           "aufnehmen und neu anmelden, dann den Adapter ab- und wieder anstecken."),
     };
 }
 
