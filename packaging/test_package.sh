@@ -112,6 +112,9 @@ for page in "$root"/usr/share/man/man1/*.1.gz "$root"/usr/share/man/de/man1/*.1.
     LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q -- "--simulate" ||
         fail "${page#"$root"} does not describe --simulate"
 done
+# Umlauts survive in the German pages.
+LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/de/man1/zazodur-cli.1.gz" 2>/dev/null |
+    grep -q "Prüfplatz" || fail "the German manual page loses its umlauts"
 
 # Bash completion: commands, options and the port-IDs of the list.
 completion="$root/usr/share/bash-completion/completions/zazodur-cli"
@@ -145,7 +148,7 @@ fi
 # lintian: no error and no warning; the remaining infos are listed.
 if command -v lintian >/dev/null; then
     for deb in "$cli_deb" "$gui_deb"; do
-        report=$(lintian -EvIL +pedantic --no-tag-display-limit "$deb" 2>&1) ||
+        report=$(lintian -EvIL +pedantic --tag-display-limit 0 "$deb" 2>&1) ||
             { echo "$report"; fail "lintian failed on $(basename "$deb")"; }
         echo "$report"
         if grep -E '^[EW]: ' <<<"$report"; then
