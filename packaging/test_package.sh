@@ -131,6 +131,11 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     port_id=$("$cli" --simulate list | sed -n 's/^1\. port-ID: //p')
     [ "$(complete_words zazodur-cli --simulate --port "")" = "$port_id" ] ||
         fail "completion does not offer the port-ID $port_id"
+    # The commands offered are the ones the help lists.
+    listed=$("$cli" --lang en --help | sed -n '/^Commands:$/,/^$/s/^  \([a-z][a-z-]*\).*/\1/p' | sort)
+    offered=$(complete_words zazodur-cli "" | sort)
+    [ -n "$listed" ] && [ "$listed" = "$offered" ] ||
+        fail "completion offers $(echo $offered), the help lists $(echo $listed)"
     complete_words zazodur-cli --simulate ve | grep -qx "verify" || fail "completion lacks verify"
     complete_words zazodur-cli --st | grep -qx -- "--stay" || fail "completion lacks --stay"
     complete_words zazodur-cli read --s | grep -qx -- "--save" || fail "completion lacks read --save"
