@@ -33,7 +33,9 @@ function(zazodur_buildflags name out)
   set(${out} ${flags} PARENT_SCOPE)
 endfunction()
 
-if(ZAZODUR_HARDENING)
+# Never together with the sanitizers or the fuzzer, even when the option
+# was cached on in this build folder before.
+if(ZAZODUR_HARDENING AND NOT ZAZODUR_SANITIZE AND NOT ZAZODUR_FUZZ)
   if(NOT DPKG_BUILDFLAGS_EXECUTABLE)
     message(FATAL_ERROR "ZAZODUR_HARDENING needs dpkg-buildflags (Debian: apt-get install dpkg-dev)")
   endif()
