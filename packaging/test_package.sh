@@ -139,6 +139,9 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     complete_words zazodur-cli --simulate ve | grep -qx "verify" || fail "completion lacks verify"
     complete_words zazodur-cli --st | grep -qx -- "--stay" || fail "completion lacks --stay"
     complete_words zazodur-cli read --s | grep -qx -- "--save" || fail "completion lacks read --save"
+    [ "$(complete_words zazodur-cli --lang=e)" = "en" ] || fail "completion lacks --lang=en"
+    complete_words zazodur-cli --simulate "" | grep -qx "list" ||
+        fail "completion offers no command after --simulate"
 else
     echo "bash-completion is not installed: completion not checked"
 fi
