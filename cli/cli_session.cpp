@@ -1,6 +1,7 @@
 #include "cli/cli_session.h"
 
 #include "cli/exit_codes.h"
+#include "core/link/adapter_search.h"
 #include "core/link/link.h"
 #include "core/text/translate.h"
 
@@ -21,12 +22,14 @@ int OpenCliLink(CliSession& session) {
         const auto adapters = ListAdapters(session.api, kOpenMaxAdapters);
         if (adapters.empty()) {
             session.fail(Tr("Kein nutzbarer Adapter gefunden."));
+            for (const std::string& line : AccessDeniedLines(session.api)) session.fail(line);
             return kExitNoAdapter;
         }
         portId = adapters.front().portId;
     }
     if (!EnsureLink(session.api, session.link, portId, kLinkBaud)) {
         session.fail(Tr("Der Adapter mit der port-ID %lu lässt sich nicht öffnen.", portId));
+        for (const std::string& line : AccessDeniedLines(session.api)) session.fail(line);
         return kExitNoAdapter;
     }
     return kExitOk;

@@ -84,6 +84,12 @@ public:
     virtual FtStatus getBitMode(FtHandle handle, std::uint8_t& pins) = 0;
     virtual FtStatus setBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) = 0;
     virtual FtStatus readEE(FtHandle handle, std::uint32_t wordOffset, std::uint16_t& value) = 0;
+
+    // How many adapters of the last device list the operating system refuses
+    // to open for this user (missing permissions on the USB device). Not an
+    // adapter library call: the library only says "not opened". Backends
+    // without such permissions keep the 0.
+    virtual std::uint32_t accessDeniedCount() { return 0; }
 };
 
 }  // namespace zaz

@@ -265,5 +265,33 @@ TEST(SearchAdapters, ReportsNoneFound) {
                                                    "-----------------------------------"}));
 }
 
+TEST(SearchAdapters, SaysHowManyAdaptersTheSystemRefusedAndWhatHelps) {
+    // Two adapters without permission and one busy: only the two are
+    // counted, since a busy adapter needs no udev rule.
+    FakeFtdi api;
+    FakeAdapter denied;
+    denied.accessDenied = true;
+    FakeAdapter busy;
+    busy.busy = true;
+    api.adapters = {denied, Usable(1), busy, denied};
+    test::RecordingLog log;
+
+    const auto entries = SearchAdapters(api, log);
+
+    ASSERT_EQ(entries.size(), 1u);
+    // The report as always, then the two lines of the note.
+    ASSERT_EQ(log.lines.size(), 6u);
+    EXPECT_EQ(log.lines[3], "-----------------------------------");
+    EXPECT_EQ(log.lines[4],
+              "2 FTDI-Adapter sind angeschlossen, aber der Zugriff darauf wird verweigert.");
+    for (const char* remedy : {"60-zazodur-adapters.rules", "plugdev", "wieder anstecken"}) {
+        EXPECT_NE(log.lines[5].find(remedy), std::string::npos) << log.lines[5];
+    }
+    EXPECT_EQ(AccessDeniedLines(api), (std::vector<std::string>{log.lines[4], log.lines[5]}));
+
+    api.adapters = {Usable(1), busy};
+    EXPECT_TRUE(AccessDeniedLines(api).empty());
+}
+
 }  // namespace
 }  // namespace zaz
