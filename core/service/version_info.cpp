@@ -50,9 +50,14 @@ VersionResult CheckVersion(LinkContext& link, FtHandle handle, ReplyBuffer& buff
     return result;
 }
 
-DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log) {
+DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log,
+                          const std::function<bool()>& stop) {
     DeviceInfo info;
-    auto read = [&](std::uint8_t cell) {
+    auto read = [&](std::uint8_t cell) -> std::optional<std::uint8_t> {
+        if (info.stopped || (stop && stop())) {
+            info.stopped = true;
+            return std::nullopt;
+        }
         const std::optional<std::uint8_t> value =
             ReadCell(link, handle, buffer, cell, kCellReadPauseMs);
         if (!value) {
@@ -65,6 +70,7 @@ DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffe
     const std::optional<std::uint8_t> day = read(cells::kFirstCalDay);
     const std::optional<std::uint8_t> month = read(cells::kFirstCalMonth);
     const std::optional<std::uint8_t> year = read(cells::kFirstCalYear);
+    if (info.stopped) return info;
     info.day = day.value_or(cells::kErased);
     info.month = month.value_or(cells::kErased);
     info.year = year.value_or(cells::kErased);
@@ -84,6 +90,7 @@ DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffe
             info.tester[i] = read(static_cast<std::uint8_t>(cells::kTesterMark + i)).value_or('?');
             mark += Cp1252ToUtf8(info.tester[i]);
         }
+        if (info.stopped) return info;
         log.addLine(Tr("Prüfer: %s", mark));
     }
     info.calibrations = read(cells::kCalibrationCount);

@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kUnknownAnswer = "Unbekannte Blockantwort";
 
 TransferOutcome Abort(Log& log, const std::string& reason, TransferOutcome outcome) {
-    log.addLine(Tr("Fehler: %s", reason));
+    log.addError(Tr("Fehler: %s", reason));
     return outcome;
 }
 
@@ -88,6 +88,7 @@ TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
                      TransferOutcome::NothingToSend);
     }
 
+    if (observer.stopRequested(0)) return TransferOutcome::Stopped;
     const std::uint8_t handshake = bootloader::kHandshake;
     SendTraced(boot, Tr("Verbindungsaufbau"), &handshake, 1);
     if (ExpectPair(boot, Tr("Antwort"), bootloader::kHandshake, bootloader::kHandshakeAnswer) !=
@@ -101,6 +102,7 @@ TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
     int faultyAnswers = 0;  // of the block being sent
     std::string caption;
     for (int i = 0; i < blocks;) {
+        if (observer.stopRequested(i)) return TransferOutcome::Stopped;
         observer.blockStarting(i, i % 2 ? BlockColour::Lime : BlockColour::Yellow);
         const BlockFrame frame = MakeBlockFrame(application, i);
         caption = Tr("Block %d von %d", i, blocks);
@@ -146,7 +148,11 @@ TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
         message = Tr("Programmierung fehlgeschlagen!");
         observer.beep(Beep::Hand);
     }
-    boot.log.addLine(message);
+    if (runOk) {
+        boot.log.addLine(message);
+    } else {
+        boot.log.addError(message);
+    }
     observer.progressEnded();
     if (!endFrameSent) return TransferOutcome::EndFrameLost;
     return runOk ? TransferOutcome::Programmed : TransferOutcome::ProgrammedAfterResends;
