@@ -387,5 +387,17 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
     }
 }
 
+// Output that cannot be written (a closed pipe, a full disk) is a failure,
+// not a silent success; the device still goes back into its operating mode.
+TEST(CliFaults, AFailedWriteToStandardOutputIsAnError) {
+    std::vector<std::string> args = {ZAZODUR_CLI_PATH, "--lang=de", "--simulate", "connect"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    std::ostream closed(nullptr);  // every write fails
+    std::ostringstream err;
+    EXPECT_EQ(RunCli(static_cast<int>(args.size()), argv.data(), closed, err), kExitFile);
+    EXPECT_EQ(Count(err.str(), "Die Ausgabe konnte nicht geschrieben werden."), 1) << err.str();
+}
+
 }  // namespace
 }  // namespace zaz::cli
