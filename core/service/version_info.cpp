@@ -22,7 +22,7 @@ void WriteIdentityLines(const IdentityBlock& identity, Log& log) {
         log.addLine(Tr("Manager-Software V%d.%d ist kompatibel", kManagerMajor, kManagerMinor));
     } else {
         const int required = identity.requiredVersion;
-        log.addLine(Tr("Falsche Manager-Software Version, benötige V%d.%dx !!!", required / 10,
+        log.addError(Tr("Falsche Manager-Software Version, benötige V%d.%dx !!!", required / 10,
                        required % 10));
     }
 }
@@ -45,8 +45,8 @@ VersionResult CheckVersion(LinkContext& link, FtHandle handle, ReplyBuffer& buff
     const bool complete = received == static_cast<int>(frame::kIdentityReplyLength);
     result.outcome = complete ? VersionOutcome::BadCheck : VersionOutcome::NoReply;
     log.addLine(kHyphenLine);
-    log.addLine(complete ? Tr("FEHLER IN DER DATENÜBERTRAGUNG !!!")
-                         : Tr("Keine oder falsche Antwort vom Gerät !!!"));
+    log.addError(complete ? Tr("FEHLER IN DER DATENÜBERTRAGUNG !!!")
+                          : Tr("Keine oder falsche Antwort vom Gerät !!!"));
     return result;
 }
 

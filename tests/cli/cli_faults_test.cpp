@@ -169,6 +169,8 @@ const std::string kMaybeIncomplete =
 
 TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
     const std::string hex = SmallHexFile();
+    const std::string settings = TempPath("settings.ini");
+    std::ofstream(settings) << "[settings]\nFlashTime=100\n";
     struct Case {
         const char* name;
         std::string deviceKeys;
@@ -279,6 +281,17 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
          false},  // the end frame counts the update
         {"connect: no answer", "silent = yes\n", {"connect"}, {}, kExitDevice,
          {"NICHT verbunden(1) !"}, {kOperating}, "Mit Gerät verbunden", true},
+        {"send: a cell keeps its old value", "stuck_cells = 12\n", {"send", settings}, {},
+         kExitDevice, {"Zelle 12 (FlashTime) hält den gesendeten Wert nicht."},
+         {"Fehler beim Übertragen der Einstellungen !"}, "Die Einstellungen wurden übertragen!",
+         false},
+        {"version: another manager required", "required_version = 53\n", {"version"}, {},
+         kExitDevice, {"Falsche Manager-Software Version, benötige V5.3x !!!"}, {kOperating},
+         "ist kompatibel", true},
+        {"test-output: the output never switches", "", {"test-output"}, {}, kExitDevice,
+         {"Timeout..."}, {"Ausgangstest ist beendet", kOperating}, "---------OK---------", true},
+        {"monitor: the device falls silent", "silent = yes\n", {"monitor"}, {}, kExitDevice,
+         {"NICHT verbunden(1) !"}, {kOperating}, "Eingänge:", true},
         // signals
         {"connect: SIGTERM during the identify",
          "",
