@@ -48,11 +48,14 @@ struct FaultPlan {
     int signal = 0;
     std::string afterWrite{};
     int afterCount = 1;
+    // The same signal again at the first pin change after it: during the
+    // restart in the operating mode.
+    bool againAtPins = false;
 };
 
 // The bench's adapter library with the plan's faults, keeping the device's
 // cells as they were at the start and at the end of the run.
-class FaultyBench final : public ForwardingFtdiApi {
+class FaultyBench : public ForwardingFtdiApi {
 public:
     FaultyBench(FtdiApi& inner, FaultPlan plan, Cells& before, Cells& after)
         : ForwardingFtdiApi(inner),
@@ -73,9 +76,18 @@ public:
         if (plan_.signal != 0 && !plan_.afterWrite.empty() && matches &&
             ++writes_ == plan_.afterCount) {
             std::raise(plan_.signal);
+            raised_ = true;
         }
         return status;
     }
+    FtStatus setBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) override {
+        if (raised_ && plan_.againAtPins) {
+            plan_.againAtPins = false;
+            std::raise(plan_.signal);
+        }
+        return ForwardingFtdiApi::setBitMode(h, mask, mode);
+    }
+    SimDevice::Mode mode() { return sim_.device()->mode(); }
     FtStatus read(FtHandle h, std::uint8_t* buffer, std::uint32_t count,
                   std::uint32_t& received) override {
         const FtStatus status = ForwardingFtdiApi::read(h, buffer, count, received);
@@ -97,6 +109,7 @@ private:
     FaultPlan plan_;
     Cells& after_;
     bool garble_ = false;
+    bool raised_ = false;
     int writes_ = 0;
 };
 
@@ -398,6 +411,37 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
             EXPECT_EQ(r.before, r.after);
         }
     }
+}
+
+// A second Ctrl-C while the device is being restarted waits until the pins
+// are set: the device ends in its operating mode all the same.
+TEST(CliFaults, ASecondCtrlCDuringTheRestartWaitsForThePins) {
+    FaultPlan plan{{}, SIGINT, "f0 ff ef", 1, true};
+    SimDevice::Mode mode = SimDevice::Mode::Off;
+    const std::string bench = TempPath("twice.ini");
+    std::ofstream(bench) << "[adapter1]\n[device1]\n";
+    std::vector<std::string> args = {ZAZODUR_CLI_PATH, "--lang=de", "--simulate=" + bench,
+                                     "connect"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    Cells before{};
+    Cells after{};
+    CliTestHooks hooks;
+    struct Watch final : FaultyBench {
+        using FaultyBench::FaultyBench;
+        SimDevice::Mode* seen = nullptr;
+        ~Watch() override { *seen = mode(); }
+    };
+    hooks.wrapApi = [&](FtdiApi& backend) {
+        auto watch = std::make_unique<Watch>(backend, plan, before, after);
+        watch->seen = &mode;
+        return watch;
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunCli(static_cast<int>(args.size()), argv.data(), out, err, hooks), 128 + SIGINT);
+    EXPECT_EQ(Count(out.str(), kOperating), 1) << out.str();
+    EXPECT_EQ(mode, SimDevice::Mode::Operating);
 }
 
 // Output that cannot be written (a closed pipe, a full disk) is a failure,
