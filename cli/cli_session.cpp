@@ -1,5 +1,8 @@
 #include "cli/cli_session.h"
 
+#include <sys/stat.h>
+
+#include "cli/cli_signals.h"
 #include "cli/exit_codes.h"
 #include "core/link/adapter_search.h"
 #include "core/link/link.h"
@@ -7,13 +10,17 @@
 
 namespace zaz::cli {
 
-void CliSession::fail(const std::string& line) {
-    log.addLine(line);
-    err << line << '\n' << std::flush;
+bool SameDestination(int fd1, int fd2) {
+    struct stat a {};
+    struct stat b {};
+    if (fstat(fd1, &a) != 0 || fstat(fd2, &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 int OpenCliLink(CliSession& session) {
     if (session.link != 0) return kExitOk;
+    // From the first touch of an adapter on, a signal waits for a safe point.
+    ArmStopSignals();
     std::uint32_t portId = 0;
     if (session.options.port) {
         portId = *session.options.port;

@@ -36,24 +36,36 @@ int SendRecord(CliSession& session, const SettingsFileData& file, const StatusBl
     ReplyBuffer buffer{};
     const SendResult result = SendSettings(
         link, session.link, record, session.log,
-        [&] { return ReadSettings(link, session.link, buffer, session.log, false); },
+        [&] { return ReadCliSettings(session, buffer); },
         [&](int) { session.cellWrittenAtMs = session.clock.nowMs(); });
     if (result.ok()) return kExitOk;
     for (std::size_t i : result.differing) {
-        session.err << Tr("Zelle %d (%s) hält den gesendeten Wert nicht.", static_cast<int>(i),
-                          std::string(SettingsRecord::kFieldNames[i]))
-                    << '\n';
+        session.fail(Tr("Zelle %d (%s) hält den gesendeten Wert nicht.", static_cast<int>(i),
+                        std::string(SettingsRecord::kFieldNames[i])));
     }
     return kExitDevice;
 }
 
+// A key passes when the device holds the file's own value (after the
+// low-bits rule) or the value that send would make of it: a file read from
+// the device and a file sent to it both verify.
 int VerifyRecord(CliSession& session, const SettingsFileData& file, const StatusBlock& device) {
-    const SettingsRecord expected = RecordToSend(file.record, device);
-    const std::vector<FieldDifference> differences = DifferingFields(device.settings, expected);
-    for (const FieldDifference& d : differences) {
-        session.log.addLine(Tr("%s: Gerät %d, Datei %d", d.key, d.first, d.second));
+    const SettingsRecord sent = RecordToSend(file.record, device);
+    bool differs = false;
+    for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
+        if (!StartsField(i)) continue;
+        const int held = FieldValue(device.settings, i);
+        const int inFile = FieldValue(file.record, i);
+        const int sending = FieldValue(sent, i);
+        if (held == inFile || held == sending) continue;
+        differs = true;
+        const std::string key(SettingsRecord::kFieldNames[i]);
+        session.fail(inFile == sending
+                                ? Tr("%s: Gerät %d, Datei %d", key, held, inFile)
+                                : Tr("%s: Gerät %d, Datei %d (gesendet als %d)", key, held,
+                                     inFile, sending));
     }
-    if (!differences.empty()) return kExitDevice;
+    if (differs) return kExitDevice;
     session.log.addLine(Tr("Das Gerät hält die Einstellungen der Datei."));
     return kExitOk;
 }

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kUnknownAnswer = "Unbekannte Blockantwort";
 
 TransferOutcome Abort(Log& log, const std::string& reason, TransferOutcome outcome) {
-    log.addLine(Tr("Fehler: %s", reason));
+    log.addError(Tr("Fehler: %s", reason));
     return outcome;
 }
 
@@ -102,6 +102,7 @@ std::optional<TransferOutcome> SendBlocks(BootloaderLink& boot, const HexArea& a
                                           int blocks, TransferObserver& observer, BlockRun& run) {
     int faultyAnswers = 0;  // of the block being sent
     for (int i = 0; i < blocks;) {
+        if (observer.stopRequested(i)) return TransferOutcome::Stopped;
         observer.blockStarting(i, i % 2 ? BlockColour::Lime : BlockColour::Yellow);
         const BlockFrame frame = MakeBlockFrame(application, i);
         run.caption = Tr("Block %d von %d", i, blocks);
@@ -151,7 +152,11 @@ void ReportRun(BootloaderLink& boot, bool runOk, TransferObserver& observer) {
         message = Tr("Programmierung fehlgeschlagen!");
         observer.beep(Beep::Hand);
     }
-    boot.log.addLine(message);
+    if (runOk) {
+        boot.log.addLine(message);
+    } else {
+        boot.log.addError(message);
+    }
     observer.progressEnded();
 }
 
@@ -165,6 +170,7 @@ TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
         return Abort(boot.log, Tr("Die Datei enthält keine Daten für den Programmbereich"),
                      TransferOutcome::NothingToSend);
     }
+    if (observer.stopRequested(0)) return TransferOutcome::Stopped;
     if (!Handshake(boot)) {
         return Abort(boot.log, Tr("Ungültige oder keine Antwort beim Verbindungsaufbau"),
                      TransferOutcome::HandshakeFailed);

@@ -23,6 +23,41 @@ UpdateModeResult EnterUpdateMode(LinkContext& link, FtHandle handle, std::uint8_
     return got < 0 ? UpdateModeResult::ReadFailed : UpdateModeResult::InUpdateMode;
 }
 
+bool StillInBootloader(TransferOutcome outcome) {
+    switch (outcome) {
+        case TransferOutcome::HandshakeFailed:
+        case TransferOutcome::UnknownAnswer:
+        case TransferOutcome::TooManyFaultyAnswers:
+        case TransferOutcome::EndFrameLost:
+        case TransferOutcome::Stopped:
+            return true;
+        case TransferOutcome::Programmed:
+        case TransferOutcome::ProgrammedAfterResends:
+        case TransferOutcome::NothingToSend:
+            return false;
+    }
+    return false;
+}
+
+void ReportUnfinishedUpdate(Log& log, TransferOutcome outcome, int confirmedBlocks, int blocks) {
+    if (outcome == TransferOutcome::ProgrammedAfterResends) {
+        log.addError(
+            Tr("Die Firmware im Gerät ist möglicherweise fehlerhaft: das Update muss wiederholt "
+               "werden!"));
+        return;
+    }
+    if (!StillInBootloader(outcome)) return;
+    log.addLine(Tr("Vom Bootloader bestätigt: %d von %d Blöcken", confirmedBlocks, blocks));
+    // Before the first confirmed block nobody knows whether the bootloader
+    // has touched the firmware yet.
+    log.addError(
+        confirmedBlocks == 0
+            ? Tr("Die Firmware im Gerät ist möglicherweise unvollständig: das Update muss "
+                 "wiederholt werden!")
+            : Tr("Die Firmware im Gerät ist unvollständig: das Update muss wiederholt werden!"));
+    log.addError(Tr("Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"));
+}
+
 ImageLoad ReadUpdateImage(const std::string& path, UpdateImage& image,
                           std::vector<std::string>* messages, const AreaInit& initArea) {
     // Binary: the reader itself reads CR LF as one line end.

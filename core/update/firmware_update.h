@@ -49,6 +49,18 @@ struct FirmwareUpdateResult {
     TransferOutcome transfer = TransferOutcome::NothingToSend;  // when the transfer ran
 };
 
+// What the log says after a transfer that did not complete, for a front end
+// that goes on after it: how many blocks the bootloader confirmed, that the
+// firmware in the device is incomplete (possibly so before the first
+// confirmed block; possibly faulty when every block arrived but some only
+// after a resend) and that the update must be
+// repeated, and, while the bootloader still waits for its end frame, that
+// the device is still in update mode. Nothing after a completed transfer.
+void ReportUnfinishedUpdate(Log& log, TransferOutcome outcome, int confirmedBlocks, int blocks);
+
+// True when the bootloader still waits after `outcome`: it got no end frame.
+bool StillInBootloader(TransferOutcome outcome);
+
 // Reads the file, and only when it is a valid image opens a link of its own
 // to the adapter `comPort`, programs the application area and closes the
 // link again. Every way out is written to the log.

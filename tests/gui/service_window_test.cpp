@@ -98,9 +98,11 @@ TEST_F(ServiceWindow, CalibrationAsksWhenWarnedAndWritesTheFirstDate) {
 
 TEST_F(ServiceWindow, CalibrationEnablesItsButtonOnEveryWayOut) {
     device().setMeasureFails(0, true);
+    const std::uint8_t reaction = device().cell(cells::kReaction);
     w().bbKal->click();
-    EXPECT_EQ(lines().back(), "Referenz für Reaktion [schnell]...");
-    EXPECT_EQ(device().cell(cells::kReaction), 0);
+    EXPECT_TRUE(lines().contains(
+        "Abgleich Reaktion [schnell] fehlgeschlagen: keine gültige Antwort vom Gerät !"));
+    EXPECT_EQ(device().cell(cells::kReaction), reaction);  // put back
     EXPECT_TRUE(w().bbKal->isEnabled());
 
     device().setSilent(true);
