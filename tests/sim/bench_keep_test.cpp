@@ -54,6 +54,7 @@ TEST_F(BenchKeepTest, ChangedCellsGoBackIntoTheFileKeepingEverythingElse) {
         "On = 15\r\nCell.0x14 = 7\r\nstuck_cells = 9\r\n\r\n[adapter2]\r\n[device2]\r\n";
     write(path("b.ini"), text);
     SimFtdi bench(load(path("b.ini")), clock_);
+    const BenchMemory atStart = BenchMemoryOf(bench);
     SimDevice& first = *bench.adapter(0).device();
     first.setCell(6, 99);    // On
     first.setCell(2, 0xDC);  // DynTime, low byte
@@ -61,7 +62,7 @@ TEST_F(BenchKeepTest, ChangedCellsGoBackIntoTheFileKeepingEverythingElse) {
     first.setCell(200, 1);   // no key yet
     bench.adapter(1).device()->setCell(0, 0x81);
     std::string warning;
-    ASSERT_TRUE(KeepBenchMemory(bench, path("b.ini"), warning)) << warning;
+    ASSERT_TRUE(KeepBenchMemory(bench, atStart, path("b.ini"), warning)) << warning;
 
     const std::string dynTime = std::to_string(first.cell(1) * 256 + 0xDC);
     EXPECT_EQ(read(path("b.ini")),
@@ -83,18 +84,19 @@ TEST_F(BenchKeepTest, AnUnchangedBenchLeavesTheFileAlone) {
     const auto stamp = fs::last_write_time(path("b.ini"));
     SimFtdi bench(load(path("b.ini")), clock_);
     std::string warning;
-    EXPECT_TRUE(KeepBenchMemory(bench, path("b.ini"), warning));
+    EXPECT_TRUE(KeepBenchMemory(bench, BenchMemoryOf(bench), path("b.ini"), warning));
     EXPECT_EQ(read(path("b.ini")), "[adapter1]\n[device1]\nOn = 0x10\n");
     EXPECT_EQ(fs::last_write_time(path("b.ini")), stamp);
 }
 
 TEST_F(BenchKeepTest, TheBuiltInBenchStartsItsFileAndABadPlaceIsAWarning) {
     SimFtdi bench(DefaultBench(), clock_);
+    const BenchMemory atStart = BenchMemoryOf(bench);
     bench.device()->setCell(15, 2);
     bench.device()->setCell(254, 4);
     std::string warning;
     const std::string state = path("state/zazodur/bench.ini");
-    ASSERT_TRUE(KeepBenchMemory(bench, state, warning)) << warning;
+    ASSERT_TRUE(KeepBenchMemory(bench, atStart, state, warning)) << warning;
     const BenchConfig kept = load(state);
     ASSERT_EQ(kept.adapters.size(), 1u);
     EXPECT_EQ(kept.adapters[0].device->cells[15], 2);
@@ -102,7 +104,7 @@ TEST_F(BenchKeepTest, TheBuiltInBenchStartsItsFileAndABadPlaceIsAWarning) {
     EXPECT_EQ(kept.adapters[0].device->cells[6], DefaultDevice().cells[6]);
 
     write(path("plain"), "a file, not a folder");
-    EXPECT_FALSE(KeepBenchMemory(bench, path("plain") + "/zazodur/bench.ini", warning));
+    EXPECT_FALSE(KeepBenchMemory(bench, atStart, path("plain") + "/zazodur/bench.ini", warning));
     EXPECT_NE(warning.find(path("plain")), std::string::npos) << warning;
     EXPECT_EQ(read(path("plain")), "a file, not a folder");
 }
