@@ -109,9 +109,13 @@ public:
     bool take(const fs::path& file, std::string& reason) {
         const fs::path lock = LockFileFor(file);
         fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno == EACCES) fd_ = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int createError = errno;
+        // A lock file that exists but is not ours to write still locks.
+        if (fd_ < 0 && createError == EACCES) {
+            fd_ = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        }
         if (fd_ < 0) {
-            reason = lock.string() + ": " + std::strerror(errno);
+            reason = Tr("Sperrdatei %s: %s", lock.string(), std::strerror(createError));
             return false;
         }
         int result = 0;

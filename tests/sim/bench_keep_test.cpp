@@ -109,6 +109,30 @@ TEST_F(BenchKeepTest, TheBuiltInBenchStartsItsFileAndABadPlaceIsAWarning) {
     EXPECT_EQ(read(path("plain")), "a file, not a folder");
 }
 
+TEST_F(BenchKeepTest, TwoRunsAtOnceKeepEachOthersWrites) {
+    write(path("b.ini"), "[adapter1]\n[device1]\nDynTime = 150\n");
+    // Both runs start from the same file.
+    SimFtdi first(load(path("b.ini")), clock_);
+    SimFtdi second(load(path("b.ini")), clock_);
+    const BenchMemory firstStart = BenchMemoryOf(first);
+    const BenchMemory secondStart = BenchMemoryOf(second);
+    first.device()->setCell(100, 7);
+    first.device()->setCell(1, 2);  // DynTime, high byte: 2 * 256 + 150
+    second.device()->setCell(101, 8);
+    second.device()->setCell(2, 10);  // DynTime, low byte: 0 * 256 + 10
+    std::string error;
+    ASSERT_TRUE(KeepBenchMemory(second, secondStart, path("b.ini"), error)) << error;
+    ASSERT_TRUE(KeepBenchMemory(first, firstStart, path("b.ini"), error)) << error;
+
+    const BenchConfig kept = load(path("b.ini"));
+    const auto& cells = kept.adapters[0].device->cells;
+    EXPECT_EQ(cells[100], 7);
+    EXPECT_EQ(cells[101], 8);  // the first run never wrote its erased 255 back
+    EXPECT_EQ(cells[1], 2);
+    EXPECT_EQ(cells[2], 10);
+    EXPECT_TRUE(fs::exists(path(".b.ini.lock")));
+}
+
 TEST(BenchStateFile, FollowsTheStateFolderOfTheUser) {
     const char* savedState = std::getenv("XDG_STATE_HOME");
     const char* savedHome = std::getenv("HOME");
