@@ -29,7 +29,7 @@ struct Backend {
     SimFtdi* sim = nullptr;       // the simulated bench inside `api`, if simulating
     std::string benchMemoryFile;  // where the bench's devices keep their memory
     std::shared_ptr<const BenchMemory> benchAtStart;  // the memory as the run found it
-    TraceFtdi* trace = nullptr;   // the trace around it, if tracing
+    TraceFtdi* trace = nullptr;                       // the trace around it, if tracing
     std::string traceFile;
 };
 

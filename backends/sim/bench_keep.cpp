@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "backends/sim/bench_config.h"
@@ -150,7 +150,8 @@ bool WriteBack(SimFtdi& bench, const BenchMemory& atStart, const std::string& pa
     }
     if (!exists) ini.parse(kNewStateText);
     const std::string before = ini.text();
-    const std::size_t count = std::min({bench.adapterCount(), atStart.devices.size(), now.adapters.size()});
+    const std::size_t count =
+        std::min({bench.adapterCount(), atStart.devices.size(), now.adapters.size()});
     for (std::size_t i = 0; i < count; ++i) {
         SimDevice* device = bench.adapter(i).device();
         if (!device || !atStart.devices[i] || !now.adapters[i].device) continue;

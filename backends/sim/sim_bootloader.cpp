@@ -13,8 +13,7 @@ constexpr std::int64_t kFrameGapUs = 20'000;
 
 }  // namespace
 
-SimBootloader::SimBootloader(const BootloaderFaults& faults)
-    : faults_(faults) {}
+SimBootloader::SimBootloader(const BootloaderFaults& faults) : faults_(faults) {}
 
 const std::vector<std::uint8_t>& SimBootloader::flash() const {
     static const std::vector<std::uint8_t> erased(kSimFlashSize, 0xFF);

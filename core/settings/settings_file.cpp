@@ -75,13 +75,15 @@ SettingsFileRead ReadSettingsFile(const std::string& path, SettingsFileData& out
     return SettingsFileRead::kOk;
 }
 
-std::vector<ChangedValue> ChangedValues(const SettingsFileNumbers& file, const SettingsRecord& sent) {
+std::vector<ChangedValue> ChangedValues(const SettingsFileNumbers& file,
+                                        const SettingsRecord& sent) {
     std::vector<ChangedValue> changed;
     for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
         if (i == SettingsRecord::kDynTimeLow) continue;  // part of DynTime
         const int value = i == SettingsRecord::kDynTimeHigh ? sent.dynTime() : sent[i];
         if (file.byIndex[i] != value) {
-            changed.push_back({std::string(SettingsRecord::kFieldNames[i]), file.byIndex[i], value});
+            changed.push_back(
+                {std::string(SettingsRecord::kFieldNames[i]), file.byIndex[i], value});
         }
     }
     return changed;

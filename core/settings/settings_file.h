@@ -45,7 +45,8 @@ struct ChangedValue {
     std::int64_t inFile = 0;
     int sent = 0;
 };
-std::vector<ChangedValue> ChangedValues(const SettingsFileNumbers& file, const SettingsRecord& sent);
+std::vector<ChangedValue> ChangedValues(const SettingsFileNumbers& file,
+                                        const SettingsRecord& sent);
 
 // Loads `path`. A file that reads but has no section "settings" loads a
 // zeroed record and an empty comment. A file that cannot be read gives false

@@ -137,8 +137,11 @@ int CreateTemporary(const fs::path& folder, std::string& created) {
             if (errno == EEXIST) continue;
             return -1;
         }
+        // Where the file system has no locks, the file goes unlocked (and a
+        // cleaner, unable to lock it either, leaves it alone).
+        ::flock(fd, LOCK_EX);
         struct stat info {};
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) {
+        if (::fstat(fd, &info) != 0 || info.st_nlink > 0) {
             created = name.string();
             return fd;
         }
@@ -196,9 +199,8 @@ bool IsTemporaryFileName(std::string_view name) {
     if (name.size() != kTempPrefix.size() + kTempRandomChars + kTempSuffix.size()) return false;
     if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) return false;
     const std::string_view middle = name.substr(kTempPrefix.size(), kTempRandomChars);
-    return std::ranges::all_of(middle, [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    });
+    return std::ranges::all_of(
+        middle, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
 }
 
 AtomicFileWriter::~AtomicFileWriter() { abandon(); }
@@ -215,14 +217,16 @@ bool AtomicFileWriter::begin(const std::string& path, std::string& reason) {
     targetExists_ = ::stat(target.c_str(), &old) == 0;
     if (targetExists_) {
         if (!S_ISREG(old.st_mode)) {
-            reason = S_ISDIR(old.st_mode) ? Tr("ist ein Ordner") : Tr("ist keine gewöhnliche Datei");
+            reason =
+                S_ISDIR(old.st_mode) ? Tr("ist ein Ordner") : Tr("ist keine gewöhnliche Datei");
             return false;
         }
         if (!WritableInPlace(target, reason)) return false;
         if (old.st_nlink > 1) {
-            reason = Tr("die Datei hat %d harte Links; eine neue Datei unter diesem Namen würde "
-                        "sie von den anderen trennen",
-                        static_cast<std::uint64_t>(old.st_nlink));
+            reason =
+                Tr("die Datei hat %d harte Links; eine neue Datei unter diesem Namen würde "
+                   "sie von den anderen trennen",
+                   static_cast<std::uint64_t>(old.st_nlink));
             return false;
         }
         targetUid_ = old.st_uid;

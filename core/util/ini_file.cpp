@@ -99,7 +99,8 @@ struct LineAt {
 LineAt LineStartingAt(const std::string& text, std::size_t begin) {
     const std::size_t newline = text.find('\n', begin);
     if (newline == std::string::npos) return {begin, text.size(), text.size()};
-    const std::size_t contentEnd = newline > begin && text[newline - 1] == '\r' ? newline - 1 : newline;
+    const std::size_t contentEnd =
+        newline > begin && text[newline - 1] == '\r' ? newline - 1 : newline;
     return {begin, contentEnd, newline + 1};
 }
 
@@ -221,8 +222,8 @@ void IniFile::parse(std::string_view text) {
     text_ = std::string(text);
     // Lines added later follow the file's first line end.
     const std::size_t newline = text_.find('\n');
-    eol_ = newline == std::string::npos || (newline > 0 && text_[newline - 1] == '\r') ? "\r\n"
-                                                                                      : "\n";
+    eol_ =
+        newline == std::string::npos || (newline > 0 && text_[newline - 1] == '\r') ? "\r\n" : "\n";
 }
 
 bool IniFile::save(const std::string& path, std::string& error) const {
@@ -265,14 +266,17 @@ std::optional<IniFile::Range> IniFile::findSection(std::string_view name) const 
     return found;
 }
 
-bool IniFile::hasSection(std::string_view section) const { return findSection(section).has_value(); }
+bool IniFile::hasSection(std::string_view section) const {
+    return findSection(section).has_value();
+}
 
 bool IniFile::has(std::string_view section, std::string_view key) const {
     const auto range = findSection(section);
     if (!range) return false;
     for (std::size_t at = range->begin; at < range->end;) {
         const LineAt line = LineStartingAt(text_, at);
-        const auto entry = KeyOf(std::string_view(text_).substr(line.begin, line.contentEnd - line.begin));
+        const auto entry =
+            KeyOf(std::string_view(text_).substr(line.begin, line.contentEnd - line.begin));
         if (entry && SameName(entry->key, key)) return true;
         at = line.next;
     }
@@ -285,7 +289,8 @@ std::string IniFile::get(std::string_view section, std::string_view key,
     if (!range) return std::string(fallback);
     for (std::size_t at = range->begin; at < range->end;) {
         const LineAt line = LineStartingAt(text_, at);
-        const auto entry = KeyOf(std::string_view(text_).substr(line.begin, line.contentEnd - line.begin));
+        const auto entry =
+            KeyOf(std::string_view(text_).substr(line.begin, line.contentEnd - line.begin));
         if (entry && SameName(entry->key, key)) return std::string(entry->value);
         at = line.next;
     }
@@ -346,7 +351,8 @@ std::vector<std::string> IniFile::sections() const {
         const LineAt line = LineStartingAt(text_, at);
         const auto header =
             HeaderName(std::string_view(text_).substr(line.begin, line.contentEnd - line.begin));
-        if (header && std::ranges::none_of(names, [&](const std::string& n) { return SameName(n, *header); })) {
+        if (header && std::ranges::none_of(
+                          names, [&](const std::string& n) { return SameName(n, *header); })) {
             names.emplace_back(*header);
         }
         at = line.next;
@@ -362,7 +368,8 @@ std::vector<std::string> IniFile::keys(std::string_view section) const {
         const LineAt line = LineStartingAt(text_, at);
         const auto entry =
             KeyOf(std::string_view(text_).substr(line.begin, line.contentEnd - line.begin));
-        if (entry && std::ranges::none_of(names, [&](const std::string& n) { return SameName(n, entry->key); })) {
+        if (entry && std::ranges::none_of(
+                         names, [&](const std::string& n) { return SameName(n, entry->key); })) {
             names.emplace_back(entry->key);
         }
         at = line.next;

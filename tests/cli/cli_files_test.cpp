@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <csignal>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -121,8 +120,9 @@ protected:
 };
 
 TEST_F(CliSettingsFiles, SendTakesWhatTheFileSaysOrRefusesIt) {
-    const std::string body = "[settings]\r\nOn=22\r\nOff=40\r\nFlashTime=10\r\nLED1Bright=1\r\n"
-                             "LED2Bright=1\r\nLED3Bright=1\r\n";
+    const std::string body =
+        "[settings]\r\nOn=22\r\nOff=40\r\nFlashTime=10\r\nLED1Bright=1\r\n"
+        "LED2Bright=1\r\nLED3Bright=1\r\n";
     const std::u16string body16(body.begin(), body.end());
     const struct {
         const char* name;
@@ -133,9 +133,10 @@ TEST_F(CliSettingsFiles, SendTakesWhatTheFileSaysOrRefusesIt) {
         int on;               // cell 6 afterwards
         int dynTime;          // cells 1 and 2 afterwards; -1: as the bench had it
     } cases[] = {
-        {"UTF-16 LE", Utf16(body16 + u"Legend=Tuer\r\n", false), kExitOk, "übertragen!", "", 22, -1},
-        {"UTF-16 LE umlauts", Utf16(body16 + u"Legend=Tür Ω\r\n", false), kExitOk, "übertragen!", "",
-         22, -1},
+        {"UTF-16 LE", Utf16(body16 + u"Legend=Tuer\r\n", false), kExitOk, "übertragen!", "", 22,
+         -1},
+        {"UTF-16 LE umlauts", Utf16(body16 + u"Legend=Tür Ω\r\n", false), kExitOk, "übertragen!",
+         "", 22, -1},
         {"UTF-16 BE", Utf16(body16 + u"Legend=Tuer\r\n", true), kExitOk, "übertragen!", "", 22, -1},
         {"UTF-16 BE umlauts", Utf16(u"[Über]\r\n" + body16 + u"Legend=Grüße\r\n", true), kExitOk,
          "übertragen!", "", 22, -1},
@@ -143,10 +144,10 @@ TEST_F(CliSettingsFiles, SendTakesWhatTheFileSaysOrRefusesIt) {
          "[settings]\nOn=0000000000000020\nOff=40\nDynTime=70000\nLED2Logic=256\n"
          "FlashTime=10\nLED1Bright=1\nLED2Bright=1\nLED3Bright=1\n",
          kExitOk, "DynTime: 70000 aus der Datei wird als 4460 gesendet.", "On: ", 20, 4460},
-        {"256 in a byte", "[settings]\nOn=22\nOff=40\nLED2Logic=256\nFlashTime=10\n",
-         kExitOk, "LED2Logic: 256 aus der Datei wird als 0 gesendet.", "", 22, -1},
-        {"no section", "[other]\nOn=22\n", kExitFile, "enthält keine Einstellungen",
-         "übertragen!", 120, -1},
+        {"256 in a byte", "[settings]\nOn=22\nOff=40\nLED2Logic=256\nFlashTime=10\n", kExitOk,
+         "LED2Logic: 256 aus der Datei wird als 0 gesendet.", "", 22, -1},
+        {"no section", "[other]\nOn=22\n", kExitFile, "enthält keine Einstellungen", "übertragen!",
+         120, -1},
         {"empty", "", kExitFile, "enthält keine Einstellungen", "übertragen!", 120, -1},
         {"UTF-16 broken", Utf16(body16, false) + "x", kExitFile, "kein gültiges UTF-16",
          "übertragen!", 120, -1},
@@ -179,7 +180,8 @@ TEST_F(CliSettingsFiles, ReadSaveKeepsEncodingAndNeverSplitsOrOverridesAFile) {
     // A UTF-16 file takes the device's settings and stays UTF-16 with its
     // foreign lines.
     const std::string file16 = path("u.ini");
-    std::ofstream(file16, std::ios::binary) << Utf16(u"; Prüfplatz\r\n[settings]\r\nOn=3\r\n", false);
+    std::ofstream(file16, std::ios::binary)
+        << Utf16(u"; Prüfplatz\r\n[settings]\r\nOn=3\r\n", false);
     CliRun run = Cli({"--lang=de", "--simulate=" + bench, "read", "--save", file16});
     ASSERT_EQ(run.status, kExitOk) << run.err;
     const std::string saved = Slurp(file16);

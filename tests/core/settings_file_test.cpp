@@ -305,8 +305,8 @@ TEST_F(SettingsFileTest, ChangedValuesNameTheNumberAsItStandsInTheFile) {
         lines.push_back(v.key + " " + std::to_string(v.inFile) + " " + std::to_string(v.sent));
     }
     // On=20 is 20 whatever its zeros; a text that is no integer reads as 0.
-    EXPECT_EQ(lines, (std::vector<std::string>{"DynTime 70000 4464", "LED2Logic 256 0",
-                                               "Off -1 255"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"DynTime 70000 4464", "LED2Logic 256 0", "Off -1 255"}));
 }
 
 // The save runs as "nobody" when the test runs as root, who may write anything.
