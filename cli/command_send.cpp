@@ -13,9 +13,12 @@ namespace zaz::cli {
 
 namespace {
 
-bool LoadFile(CliSession& session, const std::string& path, SettingsFileData& data) {
+// A file without settings is refused: sending or comparing it would use
+// values that nobody chose.
+bool LoadFile(CliSession& session, const std::string& path, SettingsFileData& data,
+              SettingsFileNumbers* numbers = nullptr) {
     std::string error;
-    if (LoadSettingsFile(path, data, error)) return true;
+    if (ReadSettingsFile(path, data, numbers, error) == SettingsFileRead::kOk) return true;
     session.fail(error);
     return false;
 }
@@ -26,11 +29,12 @@ SettingsRecord RecordToSend(const SettingsRecord& fromFile, const StatusBlock& d
     return editor::ApplyEditorRules(fromFile, device.sensitivityDevice());
 }
 
-int SendRecord(CliSession& session, const SettingsFileData& file, const StatusBlock& device) {
+int SendRecord(CliSession& session, const SettingsFileData& file,
+               const SettingsFileNumbers& numbers, const StatusBlock& device) {
     const SettingsRecord record = RecordToSend(file.record, device);
-    for (const FieldDifference& d : DifferingFields(file.record, record)) {
+    for (const ChangedValue& d : ChangedValues(numbers, record)) {
         session.log.addLine(
-            Tr("%s: %d aus der Datei wird als %d gesendet.", d.key, d.first, d.second));
+            Tr("%s: %d aus der Datei wird als %d gesendet.", d.key, d.inFile, d.sent));
     }
     LinkContext link{session.api, session.clock};
     ReplyBuffer buffer{};
@@ -74,7 +78,8 @@ int VerifyRecord(CliSession& session, const SettingsFileData& file, const Status
 
 int RunSend(CliSession& session, const CommandArgs& args) {
     SettingsFileData file;
-    if (!LoadFile(session, args.at(0), file)) return kExitFile;
+    SettingsFileNumbers numbers;
+    if (!LoadFile(session, args.at(0), file, &numbers)) return kExitFile;
     if (const int status = ConfirmCli(
             session, Translate("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n"));
         status != kExitOk) {
@@ -82,7 +87,7 @@ int RunSend(CliSession& session, const CommandArgs& args) {
     }
     ReadResult read;
     int status = ConnectCliDevice(session, &read);
-    if (status == kExitOk) status = SendRecord(session, file, read.block);
+    if (status == kExitOk) status = SendRecord(session, file, numbers, read.block);
     return FinishCliDevice(session, status);
 }
 

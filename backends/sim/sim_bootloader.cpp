@@ -14,8 +14,12 @@ constexpr std::int64_t kFrameGapUs = 20'000;
 
 }  // namespace
 
-SimBootloader::SimBootloader(const BootloaderFaults& faults)
-    : faults_(faults), flash_(kSimFlashSize, 0xFF) {}
+SimBootloader::SimBootloader(const BootloaderFaults& faults) : faults_(faults) {}
+
+const std::vector<std::uint8_t>& SimBootloader::flash() const {
+    static const std::vector<std::uint8_t> erased(kSimFlashSize, 0xFF);
+    return flash_.empty() ? erased : flash_;
+}
 
 void SimBootloader::start() {
     state_ = State::Handshake;
@@ -64,6 +68,7 @@ std::vector<std::uint8_t> SimBootloader::blockFrame() {
         return {bootloader::kAnswerFaulty};
     }
     if (!frameValid(number)) return {bootloader::kAnswerFaulty};
+    if (flash_.empty()) flash_.assign(kSimFlashSize, 0xFF);
     std::copy(frame_.begin() + 2, frame_.end() - 1,
               flash_.begin() + static_cast<std::ptrdiff_t>(number) * bootloader::kBlockSize);
     ++expectedBlock_;

@@ -1,9 +1,10 @@
 #include "core/update/firmware_update.h"
 
-#include <fstream>
+#include <istream>
 
 #include "core/link/frames.h"
 #include "core/text/translate.h"
+#include "core/util/regular_file.h"
 
 namespace zaz {
 namespace {
@@ -60,9 +61,16 @@ void ReportUnfinishedUpdate(Log& log, TransferOutcome outcome, int confirmedBloc
 
 ImageLoad ReadUpdateImage(const std::string& path, UpdateImage& image,
                           std::vector<std::string>* messages, const AreaInit& initArea) {
-    // Binary: the reader itself reads CR LF as one line end.
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) return ImageLoad::CannotOpen;
+    // Binary: the reader itself reads CR LF as one line end. Only a regular
+    // file is read: a FIFO or a device could block or never end.
+    std::string reason;
+    const int fd = OpenRegularFile(path, reason);
+    if (fd < 0) {
+        if (messages) messages->push_back(reason);
+        return ImageLoad::CannotOpen;
+    }
+    FileReadBuffer buffer(fd);
+    std::istream file(&buffer);
     if (!image.init(initArea)) return ImageLoad::NoMemory;
     const int result =
         hex2bin(file, static_cast<int>(image.areas.size()), image.areas.data(), messages);

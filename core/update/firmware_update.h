@@ -30,7 +30,8 @@ enum class ImageLoad {
 };
 
 // Sets the image up afresh and reads the file at `path` into it. The
-// reader's own reason goes to `messages` when given.
+// reader's own reason, or why the file cannot be opened, goes to `messages`
+// when given.
 ImageLoad ReadUpdateImage(const std::string& path, UpdateImage& image,
                           std::vector<std::string>* messages,
                           const AreaInit& initArea = InitHexArea);
