@@ -2,8 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QCoreApplication>
 #include <QRadialGradient>
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -30,17 +32,32 @@ void PaintLed(QPainter& p, const QColor& colour, bool lit) {
     p.drawEllipse(body);
 }
 
+// The digits and letters of the pictures are drawn as strokes, not as text:
+// a font of its own size for a few pictures would load a font engine at start.
+
+// A bold "1" or "2" in the right half of a status picture.
+void PaintDigit(QPainter& p, int digit) {
+    p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.setBrush(Qt::NoBrush);
+    if (digit == 1) {
+        p.drawPolyline(QPolygonF({QPointF(19.5, 9), QPointF(24.5, 5), QPointF(24.5, 26)}));
+        p.drawLine(QPointF(19.5, 26), QPointF(29.5, 26));
+        return;
+    }
+    QPainterPath two;
+    two.moveTo(19, 10.5);
+    two.cubicTo(19, 3.5, 30, 3.5, 30, 10.5);
+    two.cubicTo(30, 15, 25, 18, 19.5, 24.5);
+    two.lineTo(30.5, 24.5);
+    p.drawPath(two);
+}
+
 // A digit with a green arrow pointing at it: a signal arrives at that input.
-void PaintInput(QPainter& p, const QString& digit) {
+void PaintInput(QPainter& p, int digit) {
     p.setPen(QPen(kArrowGreen, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawLine(QPointF(3, 16), QPointF(15, 16));
     p.drawPolyline(QPolygonF({QPointF(10, 10), QPointF(16, 16), QPointF(10, 22)}));
-    QFont font = p.font();
-    font.setPixelSize(20);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    p.drawText(QRectF(16, 2, 16, 28), Qt::AlignCenter, digit);
+    PaintDigit(p, digit);
 }
 
 // A push button seen from the side, pressed down into its housing.
@@ -102,16 +119,24 @@ void PaintMagnifier(QPainter& p) {
     p.drawLine(QPointF(10, 10), QPointF(14, 14));
 }
 
-void PaintLetter(QPainter& p, const QColor& colour, const QString& letter) {
+enum class Letter { K, I };
+
+// A white bold letter on a coloured disc.
+void PaintLetter(QPainter& p, const QColor& colour, Letter letter) {
     p.setBrush(colour);
     p.setPen(Qt::NoPen);
     p.drawEllipse(QRectF(1, 1, 14, 14));
-    QFont font = p.font();
-    font.setPixelSize(12);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(1, 1, 14, 14), Qt::AlignCenter, letter);
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    if (letter == Letter::K) {
+        p.drawLine(QPointF(5.5, 3.5), QPointF(5.5, 12.5));
+        p.drawLine(QPointF(11, 3.5), QPointF(6, 8.5));
+        p.drawLine(QPointF(7.5, 7.5), QPointF(11.5, 12.5));
+    } else {
+        p.drawLine(QPointF(8, 6.5), QPointF(8, 12.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(8, 4.2), 1.3, 1.3);
+    }
 }
 
 void PaintFolder(QPainter& p) {
@@ -149,7 +174,7 @@ void PaintCycle(QPainter& p) {
 void PaintGlyph(QPainter& p, Glyph glyph) {
     switch (glyph) {
         case Glyph::Calibrate:
-            PaintLetter(p, QColor(200, 0, 0), QStringLiteral("K"));
+            PaintLetter(p, QColor(200, 0, 0), Letter::K);
             break;
         case Glyph::Search:
             PaintMagnifier(p);
@@ -161,7 +186,7 @@ void PaintGlyph(QPainter& p, Glyph glyph) {
             PaintCross(p, QColor(210, 0, 0));
             break;
         case Glyph::Version:
-            PaintLetter(p, QColor(0, 90, 180), QStringLiteral("i"));
+            PaintLetter(p, QColor(0, 90, 180), Letter::I);
             break;
         case Glyph::Update:
             PaintArrow(p, QColor(0, 60, 220), QPointF(8, 1), QPointF(8, 14));
@@ -187,9 +212,7 @@ void PaintGlyph(QPainter& p, Glyph glyph) {
     }
 }
 
-}  // namespace
-
-QPixmap DrawStatusPicture(StatusPicture picture) {
+QPixmap PaintStatusPicture(StatusPicture picture) {
     QPixmap pixmap = Blank(kStatusPictureSize);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -207,10 +230,10 @@ QPixmap DrawStatusPicture(StatusPicture picture) {
             PaintLed(p, Qt::gray, false);
             break;
         case StatusPicture::Input1:
-            PaintInput(p, QStringLiteral("1"));
+            PaintInput(p, 1);
             break;
         case StatusPicture::Input2:
-            PaintInput(p, QStringLiteral("2"));
+            PaintInput(p, 2);
             break;
         case StatusPicture::Button:
             PaintPressedButton(p);
@@ -220,6 +243,40 @@ QPixmap DrawStatusPicture(StatusPicture picture) {
             break;
     }
     return pixmap;
+}
+
+// Each picture is painted once per application and shared by every image
+// that shows it (the off picture by three); the pixmaps go with the
+// application, before the graphics system they belong to.
+struct PictureCache {
+    std::array<QPixmap, kStatusPictureCount> pictures;
+    std::array<bool, kStatusPictureCount> painted{};
+};
+
+PictureCache*& Cache() {
+    static PictureCache* cache = nullptr;
+    return cache;
+}
+
+void DropCache() {
+    delete Cache();
+    Cache() = nullptr;
+}
+
+}  // namespace
+
+QPixmap DrawStatusPicture(StatusPicture picture) {
+    PictureCache*& cache = Cache();
+    if (!cache) {
+        cache = new PictureCache;
+        qAddPostRoutine(DropCache);
+    }
+    const auto index = static_cast<std::size_t>(picture);
+    if (!cache->painted[index]) {
+        cache->pictures[index] = PaintStatusPicture(picture);
+        cache->painted[index] = true;
+    }
+    return cache->pictures[index];
 }
 
 QIcon DrawGlyph(Glyph glyph) {

@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 enum class StatusPicture { LedRed, LedGreen, LedBlue, LedOff, Input1, Input2, Button, Bulb };
+inline constexpr int kStatusPictureCount = 8;
 
 enum class Glyph {
     Calibrate,
@@ -24,5 +25,6 @@ enum class Glyph {
 inline constexpr int kStatusPictureSize = 32;
 inline constexpr int kGlyphSize = 16;
 
+// Painted on first use and shared afterwards; needs the application object.
 QPixmap DrawStatusPicture(StatusPicture picture);
 QIcon DrawGlyph(Glyph glyph);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/libftdi/ftdi_loader.h"
 #include "backends/libftdi/libftdi_api.h"
 #include "backends/sim/bench_config.h"
 #include "core/clock.h"
@@ -68,7 +69,9 @@ constexpr const char* kDeviceBench = "[adapter1]\n[device1]\n";
 class ModelBackend : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Without the model these calls would reach real USB adapters.
+        // Without the model these calls would reach real USB adapters. The
+        // backend loads libftdi (and with it the model) on first use.
+        ASSERT_TRUE(zaz::LoadLibFtdi());
         ASSERT_TRUE(model.resolve()) << "run through CTest: the adapter model is not loaded";
         dir = fs::path(::testing::TempDir()) /
               ("usbmodel-" + std::to_string(::getpid()) + "-" +
