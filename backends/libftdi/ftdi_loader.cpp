@@ -122,3 +122,6 @@ ZAZ_FORWARD(int, libusb_get_device_descriptor,
             LIBUSB_ERROR_NOT_SUPPORTED)
 ZAZ_FORWARD(uint8_t, libusb_get_bus_number, (libusb_device * dev), (dev), 0)
 ZAZ_FORWARD(uint8_t, libusb_get_device_address, (libusb_device * dev), (dev), 0)
+ZAZ_FORWARD(int, libusb_open, (libusb_device * dev, libusb_device_handle** handle),
+            (dev, handle), LIBUSB_ERROR_NOT_SUPPORTED)
+ZAZ_FORWARD_VOID(libusb_close, (libusb_device_handle * handle), (handle))
