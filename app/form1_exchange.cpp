@@ -93,8 +93,9 @@ void TForm1::applyStatusBlock(const zaz::StatusBlock& block) {
 void TForm1::bbReadClick() {
     bbRead->setEnabled(false);
     values_.ReplyOk = false;
-    // A click or tick that was already waiting runs before the link is touched.
-    QCoreApplication::processEvents();
+    // The windows repaint before the link is touched; input waiting for them
+    // is dropped while an operation runs.
+    busy().pumpNow();
     EnsureLink();
     const zaz::ReadResult result =
         zaz::ReadSettings(link_, values_.LinkHandle, values_.replyBuffer, *log_, values_.DataOutput,

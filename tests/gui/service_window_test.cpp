@@ -159,25 +159,28 @@ TEST_F(ServiceWindow, OutputTestTimesOutOnThe39thTick) {
     expectMonitoringControls(true);
 }
 
-TEST_F(ServiceWindow, AFailingReadDuringATestLeavesTheTestToBeEndedByItsButton) {
+TEST_F(ServiceWindow, AFailingReadDuringATestEndsTheTestAndMonitoring) {
     w().bbTest->click();
     w().Timer1Timer();
     device().setSilent(true);
     w().Timer1Timer();
-    // The read's failure path stopped the timer and released sbAbfrage, but
-    // the test and the disabled controls remain.
+    // After the read's error lines the test ends with its message, and
+    // monitoring ends as a release of the toggle ends it.
+    const QStringList l = lines();
+    EXPECT_EQ(l.mid(l.size() - 2),
+              (QStringList{"Keine oder falsche Antwort vom Gerät !!!", "Ausgangstest ist beendet"}));
     EXPECT_FALSE(w().Timer1->isActive());
     EXPECT_FALSE(w().sbAbfrage->isChecked());
-    EXPECT_EQ(w().values().TestState, 2);
-    EXPECT_EQ(w().values().TestTicks, 2);
-    expectMonitoringControls(false);
-    EXPECT_TRUE(w().bbTest->isEnabled());
-
-    w().bbTest->click();
-    EXPECT_EQ(lines().back(), "Ausgangstest ist beendet");
     EXPECT_EQ(w().values().TestState, 0);
     expectMonitoringControls(true);
+    EXPECT_TRUE(w().bbTest->isEnabled());
     EXPECT_FALSE(w().bbSend->isEnabled());  // the last read failed
+
+    // The next operation works once the device answers again.
+    device().setSilent(false);
+    w().bbTest->click();
+    EXPECT_TRUE(w().Timer1->isActive());
+    EXPECT_EQ(lines(), QStringList{"Ausgangstest ist gestartet"});
 }
 
 TEST_F(ServiceWindow, ReleasingMonitoringDuringATestEndsItSilently) {
