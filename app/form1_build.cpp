@@ -147,21 +147,20 @@ void BuildPegel(TForm1& f) {
     f.tbLevel = Named(new LevelBar(f.gbPegel), "tbLevel", QRect(8, 18, 364, 26));
     f.tbLevel->setEnabled(false);
     // The administrator's six values take two lines beside the tester group.
-    f.lblValues = MakeLabel(f.gbPegel, "lblValues", "0", QRect(10, 44, 238, 32),
+    f.lblValues = MakeLabel(f.gbPegel, "lblValues", "0", QRect(10, 44, 254, 32),
                             Qt::AlignLeft | Qt::AlignTop);
-    f.lblValues->setWordWrap(true);
     f.bbKal = MakeGlyphButton(f.gbPegel, "bbKal", N_("Kalibrieren (offen)"),
                               N_("Bezugswert (100%) für \"Nicht Betätigt\" einlernen"),
                               QRect(8, 78, 196, kButtonHeight), Glyph::Calibrate);
     SetTextColour(f.bbKal, kRed, true);
     SetInitialState(f.bbKal, false, false);
 
-    f.gbP = MakeGroup(f.gbPegel, "gbP", N_("Prüfer #"), QRect(252, 50, 120, 56));
+    f.gbP = MakeGroup(f.gbPegel, "gbP", N_("Prüfer #"), QRect(268, 46, 104, 60));
     QLineEdit** fields[] = {&f.edP1, &f.edP2, &f.edP3};
     const char* names[] = {"edP1", "edP2", "edP3"};
     for (int i = 0; i < 3; ++i) {
         QLineEdit* edit =
-            MakeEdit(f.gbP, names[i], "0", QRect(10 + i * 36, 24, 28, kEditHeight), false);
+            MakeEdit(f.gbP, names[i], "0", QRect(8 + i * 32, 26, 26, kEditHeight), false);
         edit->setMaxLength(1);
         edit->setAlignment(Qt::AlignCenter);
         edit->setToolTip(Text(N_("Prüfer #")));
