@@ -6,6 +6,7 @@
 
 #include "cli/exit_codes.h"
 #include "core/link/connect.h"
+#include "core/service/eeprom_cells.h"
 #include "core/text/translate.h"
 
 namespace zaz::cli {
@@ -60,6 +61,10 @@ int FinishCliDevice(CliSession& session, int status) {
     // Without a link nothing was restarted; a vanished adapter cannot take
     // another pin change.
     if (session.options.stay || session.link == 0 || status == kExitNoAdapter) return status;
+    if (session.cellWrittenAtMs) {
+        const std::int64_t stored = *session.cellWrittenAtMs + kCellStoreMs;
+        if (session.clock.nowMs() < stored) session.clock.sleepMs(stored - session.clock.nowMs());
+    }
     LinkContext link{session.api, session.clock};
     const PinResult pins = PowerUpForOperation(link, session.link, session.log);
     if (pins == PinResult::Ok) return status;

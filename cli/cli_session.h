@@ -1,6 +1,8 @@
 #pragma once
 // What a command works with: the adapter library, the clock, the log on
 // standard output, and the one link, which the program closes at its end.
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -31,6 +33,9 @@ struct CliSession {
     const CliOptions& options;
     FtHandle link = 0;  // 0: closed
     std::ostream* data = nullptr;  // standard output, for what a command prints as data
+    // When the command last wrote a device cell: the supply is not switched
+    // before the cell had its time to store the value.
+    std::optional<std::int64_t> cellWrittenAtMs{};
 
     // An error line: into the log and onto standard error.
     void fail(const std::string& line);

@@ -12,15 +12,11 @@ namespace zaz::cli {
 
 namespace {
 
+// A reference that was not measured, or a first-calibration test without
+// an answer, is a failure even though the run went on to the end.
 int CalibrationStatus(const CalibrationResult& result) {
     if (result.end == CalibrationEnd::NoLink) return kExitNoAdapter;
-    if (!CalibrationCompleted(result.end)) return kExitDevice;
-    // A reference that was not measured is a failure even though the run
-    // went on to the end.
-    for (const auto& reference : result.references) {
-        if (!reference) return kExitDevice;
-    }
-    return kExitOk;
+    return CalibrationSucceeded(result) ? kExitOk : kExitDevice;
 }
 
 }  // namespace

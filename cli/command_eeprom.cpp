@@ -21,9 +21,9 @@ int RunEepromRead(CliSession& session, const CommandArgs& args) {
     if (status == kExitOk) {
         LinkContext link{session.api, session.clock};
         ReplyBuffer buffer{};
-        const std::vector<CellReading> read =
+        const CellListing listing =
             ListCells(link, session.link, buffer, session.log, *first, [&] { return *last; });
-        if (static_cast<int>(read.size()) != *last - *first + 1) status = kExitDevice;
+        if (!listing.complete()) status = kExitDevice;
     }
     return FinishCliDevice(session, status);
 }
@@ -47,6 +47,7 @@ int RunEepromWrite(CliSession& session, const CommandArgs& args) {
         LinkContext link{session.api, session.clock};
         WriteCell(link, session.link, static_cast<std::uint8_t>(*address),
                   static_cast<std::uint8_t>(*value));
+        session.cellWrittenAtMs = session.clock.nowMs();
     }
     return FinishCliDevice(session, status);
 }

@@ -34,9 +34,10 @@ int SendRecord(CliSession& session, const SettingsFileData& file, const StatusBl
     }
     LinkContext link{session.api, session.clock};
     ReplyBuffer buffer{};
-    const SendResult result = SendSettings(link, session.link, record, session.log, [&] {
-        return ReadSettings(link, session.link, buffer, session.log, false);
-    });
+    const SendResult result = SendSettings(
+        link, session.link, record, session.log,
+        [&] { return ReadSettings(link, session.link, buffer, session.log, false); },
+        [&](int) { session.cellWrittenAtMs = session.clock.nowMs(); });
     if (result.ok()) return kExitOk;
     for (std::size_t i : result.differing) {
         session.err << Tr("Zelle %d (%s) hält den gesendeten Wert nicht.", static_cast<int>(i),

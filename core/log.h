@@ -9,6 +9,9 @@ class Log {
 public:
     virtual ~Log() = default;
     virtual void addLine(const std::string& line) = 0;
+    // A line that says why something failed. The window shows it like any
+    // other line; the command line also puts it on standard error.
+    virtual void addError(const std::string& line) { addLine(line); }
     virtual void clear() = 0;
 };
 

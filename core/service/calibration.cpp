@@ -16,7 +16,7 @@ namespace {
 constexpr std::int64_t kAfterPreparationMs = 300;
 constexpr std::int64_t kSettleSlowMs = 350;
 constexpr std::int64_t kSettleMs = 250;
-constexpr std::int64_t kStepMs = 250;
+constexpr std::int64_t kStepMs = kCellStoreMs;
 
 // A stored day is 1..31; anything from 32 up (an erased cell reads 255)
 // means the device was never calibrated.
@@ -25,19 +25,25 @@ constexpr std::uint8_t kFirstUnusedDay = 32;
 struct Speed {
     std::uint8_t reaction;
     std::int64_t settleMs;
-    const char* announce;  // translated
-    const char* done;      // formatted directly
+    const char* announce;
+    const char* done;
+    const char* failed;
 };
 
 // Slow first, fast last: the fast measurement is the one that must succeed.
 constexpr Speed kSpeeds[] = {
     {2, kSettleSlowMs, N_("Referenz für Reaktion [langsam]..."),
-     "Abgleich Reaktion [langsam] OK: [ %d ]"},
+     N_("Abgleich Reaktion [langsam] OK: [ %d ]"),
+     N_("Abgleich Reaktion [langsam] fehlgeschlagen: keine gültige Antwort vom Gerät !")},
     {1, kSettleMs, N_("Referenz für Reaktion [normal]..."),
-     "Abgleich Reaktion [normal] OK: [ %d ]"},
+     N_("Abgleich Reaktion [normal] OK: [ %d ]"),
+     N_("Abgleich Reaktion [normal] fehlgeschlagen: keine gültige Antwort vom Gerät !")},
     {0, kSettleMs, N_("Referenz für Reaktion [schnell]..."),
-     "Abgleich Reaktion [schnell] OK: [ %d ]"},
+     N_("Abgleich Reaktion [schnell] OK: [ %d ]"),
+     N_("Abgleich Reaktion [schnell] fehlgeschlagen: keine gültige Antwort vom Gerät !")},
 };
+
+bool Stop(const CalibrationHooks& hooks) { return hooks.stopRequested && hooks.stopRequested(); }
 
 std::optional<std::uint16_t> Measure(LinkContext& link, FtHandle handle, ReplyBuffer& buffer) {
     const int received = Exchange(link, handle, CommandFrame(frame::kCmdMeasure), buffer.data(),
@@ -81,6 +87,16 @@ std::uint8_t YearByte(int year) { return static_cast<std::uint8_t>((year & 0xFF)
 
 std::uint8_t TesterMarkByte(std::string_view utf8Field) { return FirstCharToCp1252(utf8Field); }
 
+bool CalibrationSucceeded(const CalibrationResult& result) {
+    if (result.end != CalibrationEnd::DateKept && result.end != CalibrationEnd::DateWritten) {
+        return false;
+    }
+    for (const auto& reference : result.references) {
+        if (!reference) return false;
+    }
+    return true;
+}
+
 CalibrationResult Calibrate(LinkContext& link, ReplyBuffer& buffer, Log& log,
                             const CalibrationHooks& hooks, const TesterMark& mark) {
     CalibrationResult result;
@@ -97,41 +113,63 @@ CalibrationResult Calibrate(LinkContext& link, ReplyBuffer& buffer, Log& log,
     }
     log.clear();
 
+    // Set when the run must not go on to the first-calibration test.
+    std::optional<CalibrationEnd> cut;
     for (const Speed& speed : kSpeeds) {
+        if (Stop(hooks)) {
+            cut = CalibrationEnd::Stopped;
+            break;
+        }
         SetReaction(link, handle, speed.reaction);
+        result.reaction = speed.reaction;
         log.addLine(Tr(speed.announce));
         link.clock.sleepMs(speed.settleMs);
         const std::optional<std::uint16_t> value = Measure(link, handle, buffer);
         result.references[speed.reaction] = value;
         if (value) {
-            log.addLine(Format(speed.done, *value));
+            log.addLine(Tr(speed.done, *value));
             link.clock.sleepMs(kStepMs);
-        } else if (speed.reaction == 0) {
-            result.end = CalibrationEnd::FastFailed;
-            return result;
+            continue;
         }
+        log.addError(Tr(speed.failed));
+        if (speed.reaction == 0) cut = CalibrationEnd::FastFailed;
+    }
+    // Stopped before the first speed was set: the device was not changed.
+    if (!result.reaction) {
+        result.end = CalibrationEnd::Stopped;
+        return result;
     }
 
     SetReaction(link, handle, previous);
+    result.reaction = previous;
     log.addLine(Tr("bisherige Reaktion wieder herstellen..."));
     link.clock.sleepMs(kStepMs);
 
     const std::optional<int> restored = hooks.readSettings();
     if (!restored) {
-        result.end = CalibrationEnd::VerifyReadFailed;
+        result.end = cut.value_or(CalibrationEnd::VerifyReadFailed);
         return result;
     }
+    result.reaction = *restored;
     if (*restored != static_cast<int>(previous)) {
-        log.addLine(Tr("Fehler beim Wiederherstellen der Reaktionsgeschwindigkeit!"));
-        result.end = CalibrationEnd::RestoreFailed;
+        log.addError(Tr("Fehler beim Wiederherstellen der Reaktionsgeschwindigkeit!"));
+        result.end = cut.value_or(CalibrationEnd::RestoreFailed);
         return result;
     }
     log.addLine(Tr("OK"));
     link.clock.sleepMs(kStepMs);
+    if (!cut && Stop(hooks)) cut = CalibrationEnd::Stopped;
+    if (cut) {
+        result.end = *cut;
+        return result;
+    }
 
     const std::optional<std::uint8_t> day =
         ReadCell(link, handle, buffer, cells::kFirstCalDay, kCellReadPauseMs);
     if (!day) {
+        log.addError(
+            Tr("Zelle 240 (Tag der ersten Kalibrierung) gab keine gültige Antwort: Datum und "
+               "Prüferkennung nicht geschrieben !"));
         result.end = CalibrationEnd::HistoryUnread;
         return result;
     }

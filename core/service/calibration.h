@@ -45,17 +45,21 @@ struct CalibrationHooks {
     std::function<FtHandle()> ensureLink;
     // The date written on a first calibration.
     std::function<CalendarDate()> today = LocalToday;
+    // Asked before each step; true ends the run at that point, after the
+    // previous reaction has been put back. Unset: the run is never stopped.
+    std::function<bool()> stopRequested;
 };
 
 enum class CalibrationEnd {
     ReadFailed,        // the preparation read failed
     NoLink,            // the link could not be opened
-    FastFailed,        // the fast measurement gave no valid reply: reaction left at 0
+    FastFailed,        // the fast measurement gave no valid reply: previous reaction put back
     VerifyReadFailed,  // the read after the restore failed
     RestoreFailed,     // the device shows another reaction than before
     HistoryUnread,     // cell 240 gave no consistent answer: nothing written
     DateKept,          // calibrated before: date and tester mark kept
     DateWritten,       // first calibration: date and tester mark written
+    Stopped,           // stopRequested ended the run; previous reaction put back
 };
 
 struct CalibrationResult {
@@ -63,16 +67,27 @@ struct CalibrationResult {
     // The measured reference per reaction speed 0 (fast), 1, 2 (slow).
     std::array<std::optional<std::uint16_t>, 3> references;
     CalendarDate date;  // what was written, for DateWritten
+    // The reaction speed the device holds at the end as far as the run
+    // knows: what the read after the restore showed, else the value last
+    // written into cell 15. Nothing when the run never wrote that cell.
+    std::optional<int> reaction;
 };
 
-// True when the calibration ran through (the references may still have
-// gaps for the slow and normal speeds).
+// True when the calibration ran through to the first-calibration test (the
+// references may still have gaps for the slow and normal speeds).
 inline bool CalibrationCompleted(CalibrationEnd end) {
     return end == CalibrationEnd::HistoryUnread || end == CalibrationEnd::DateKept ||
            end == CalibrationEnd::DateWritten;
 }
 
+// True when every reference was measured, the reaction was put back and the
+// first-calibration test was answered.
+bool CalibrationSucceeded(const CalibrationResult& result);
+
 // Runs the whole procedure after the question and with the button disabled.
+// Each failed step writes an error line naming it. Whenever the run has
+// changed the reaction speed, it puts the previous one back and reads it
+// again before it ends, also after a failed fast measurement or a stop.
 CalibrationResult Calibrate(LinkContext& link, ReplyBuffer& buffer, Log& log,
                             const CalibrationHooks& hooks, const TesterMark& mark);
 

@@ -17,18 +17,35 @@ bool WriteCell(LinkContext& link, FtHandle handle, std::uint8_t cell, std::uint8
     return true;
 }
 
-std::vector<CellReading> ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer,
-                                   Log& log, int first, const std::function<int()>& last) {
-    std::vector<CellReading> answered;
+CellListing ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log,
+                      int first, const std::function<int()>& last,
+                      const std::function<bool()>& stop) {
+    CellListing listing;
+    int inARow = 0;
     log.clear();
     for (int address = first; address >= 0 && address <= 255 && address <= last(); ++address) {
+        if (stop && stop()) {
+            listing.stopped = true;
+            break;
+        }
         const auto value =
             ReadCell(link, handle, buffer, static_cast<std::uint8_t>(address), kEepromReadPauseMs);
-        if (!value) continue;
+        if (!value) {
+            listing.unanswered.push_back(address);
+            log.addError(Tr("Adr:%d -> keine oder falsche Antwort", address));
+            if (++inARow == kListGiveUpAfter) {
+                log.addError(Tr("%d Zellen nacheinander ohne Antwort: Lesen abgebrochen !",
+                                kListGiveUpAfter));
+                listing.gaveUp = true;
+                break;
+            }
+            continue;
+        }
+        inARow = 0;
         log.addLine(Format("Adr:%d -> 0x%02X (%d)", address, *value, *value));
-        answered.push_back({address, *value});
+        listing.answered.push_back({address, *value});
     }
-    return answered;
+    return listing;
 }
 
 }  // namespace zaz

@@ -18,6 +18,9 @@ namespace zaz {
 // wait 250 ms, the EEPROM listing 400 ms.
 inline constexpr std::int64_t kCellReadPauseMs = 250;
 inline constexpr std::int64_t kEepromReadPauseMs = 400;
+// Time a cell needs to store a written value before the next cell write or
+// before the device's supply may be switched.
+inline constexpr std::int64_t kCellStoreMs = 250;
 
 // Sends the cell read, waits `pauseMs`, reads the two reply bytes into
 // `buffer`. The value when both came and agree, else nothing.
@@ -34,11 +37,27 @@ struct CellReading {
     std::uint8_t value = 0;
 };
 
+// Unanswered cells in a row after which a listing gives up: the device has
+// most likely stopped answering, and each further cell would cost a time-out.
+inline constexpr int kListGiveUpAfter = 3;
+
+struct CellListing {
+    std::vector<CellReading> answered;
+    std::vector<int> unanswered;  // addresses without a consistent answer
+    bool gaveUp = false;          // stopped after kListGiveUpAfter unanswered in a row
+    bool stopped = false;         // ended early by the caller's stop check
+
+    bool complete() const { return unanswered.empty() && !gaveUp && !stopped; }
+};
+
 // Clears the log, then reads the cells from `first` up to and including
 // `last()` (asked again before every address), one "Adr:%d -> 0x%02X (%d)"
-// line per cell that answered. An end below the start reads nothing.
-// Returns the cells that answered.
-std::vector<CellReading> ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer,
-                                   Log& log, int first, const std::function<int()>& last);
+// line per cell that answered and an error line per cell that did not. After
+// kListGiveUpAfter unanswered cells in a row it stops with an error line. An
+// end below the start reads nothing. `stop`, when given, is asked before
+// every cell; true ends the listing there.
+CellListing ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log,
+                      int first, const std::function<int()>& last,
+                      const std::function<bool()>& stop = {});
 
 }  // namespace zaz

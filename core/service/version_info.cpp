@@ -55,16 +55,27 @@ DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffe
     auto read = [&](std::uint8_t cell) {
         const std::optional<std::uint8_t> value =
             ReadCell(link, handle, buffer, cell, kCellReadPauseMs);
-        if (!value) ++info.failedReads;
+        if (!value) {
+            ++info.failedReads;
+            log.addError(Tr("Zelle %d: keine oder falsche Antwort vom Gerät !", cell));
+        }
         return value;
     };
     log.clear();
-    info.day = read(cells::kFirstCalDay).value_or(cells::kErased);
-    info.month = read(cells::kFirstCalMonth).value_or(cells::kErased);
-    info.year = read(cells::kFirstCalYear).value_or(cells::kErased);
-    info.calibrated =
-        info.day != cells::kErased && info.month != cells::kErased && info.year != cells::kErased;
-    if (!info.calibrated) {
+    const std::optional<std::uint8_t> day = read(cells::kFirstCalDay);
+    const std::optional<std::uint8_t> month = read(cells::kFirstCalMonth);
+    const std::optional<std::uint8_t> year = read(cells::kFirstCalYear);
+    info.day = day.value_or(cells::kErased);
+    info.month = month.value_or(cells::kErased);
+    info.year = year.value_or(cells::kErased);
+    const bool erasedSeen = (day && *day == cells::kErased) ||
+                            (month && *month == cells::kErased) ||
+                            (year && *year == cells::kErased);
+    info.calibrated = day && month && year && !erasedSeen;
+    info.dateUnread = !erasedSeen && !info.calibrated;
+    if (info.dateUnread) {
+        log.addError(Tr("Datum der ersten Kalibrierung nicht lesbar !"));
+    } else if (!info.calibrated) {
         log.addLine(Tr("Nicht kalibriert!"));
     } else {
         log.addLine(Tr("Erstmalig kalibriert am %d.%02d.%02d", info.day, info.month, info.year));

@@ -32,13 +32,17 @@ struct VersionResult {
 VersionResult CheckVersion(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log);
 
 // The calibration history as the information read-out understood it. A day,
-// month or year whose read failed counts as never calibrated (255); a tester
-// character whose read failed is '?'.
+// month or year whose read failed stays 255 here but does not count as never
+// calibrated: `dateUnread` says so. A tester character whose read failed is
+// '?'.
 struct DeviceInfo {
     std::uint8_t day = 255;
     std::uint8_t month = 255;
     std::uint8_t year = 255;
-    bool calibrated = false;
+    bool calibrated = false;  // the three date cells answered and none is erased
+    // A date cell gave no consistent answer and none of those that answered
+    // is erased: whether the device was calibrated is not known.
+    bool dateUnread = false;
     std::array<std::uint8_t, 3> tester{};  // read only when calibrated
     std::optional<std::uint8_t> calibrations;
     std::optional<std::uint8_t> updates;
@@ -47,7 +51,9 @@ struct DeviceInfo {
 
 // Clears the log, reads the history cells (250 ms per cell) and writes
 // "Nicht kalibriert!" or the date and tester lines, then the count lines of
-// the counters that answered.
+// the counters that answered. Every cell read that failed gets an error line
+// naming the cell; when a date cell failed and no other one is erased, the
+// date is reported as unread, never as "Nicht kalibriert!".
 DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log);
 
 }  // namespace zaz

@@ -94,10 +94,15 @@ TEST(CliCalibrate, FailuresAndUsageErrors) {
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
         if (c.status == kExitUsage) EXPECT_EQ(run.out.find("verbunden"), std::string::npos);
     }
+    // The failed fast measurement is named, and the previous reaction goes back.
     const CliRun run = RunProgram({failingFast, "--yes", "calibrate"});
     const auto lines = Lines(run.out);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "Referenz für Reaktion [schnell]...");
+    const auto failed = std::find(
+        lines.begin(), lines.end(),
+        "Abgleich Reaktion [schnell] fehlgeschlagen: keine gültige Antwort vom Gerät !");
+    ASSERT_NE(failed, lines.end());
+    EXPECT_EQ(*std::prev(failed), "Referenz für Reaktion [schnell]...");
+    EXPECT_EQ(*std::next(failed), "bisherige Reaktion wieder herstellen...");
 }
 
 TEST(CliMonitor, OneLinePerReading) {
@@ -161,6 +166,16 @@ TEST(CliEeprom, ReadAndWriteCells) {
     run = RunProgram({"--simulate", "--yes", "--trace", trace, "eeprom-write", "100", "200"});
     EXPECT_EQ(run.status, kExitOk);
     EXPECT_TRUE(Contains(WrittenFrames(trace), "c8 64 2c"));
+    // The cell has its time to store the value before the supply is switched.
+    std::ifstream in(trace);
+    std::int64_t writtenMs = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(" write c8 64 2c") != std::string::npos) writtenMs = std::stoll(line);
+        if (writtenMs >= 0 && line.find(" pins ") != std::string::npos) {
+            EXPECT_GE(std::stoll(line) - writtenMs, 250) << line;
+            break;
+        }
+    }
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{"eeprom-read", "5", "4"},
                                                  {"eeprom-read", "256"},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/settings/device_cells.h"
 #include "core/settings/settings_exchange.h"
 #include "tests/core/service_bench.h"
@@ -91,14 +93,17 @@ TEST_F(Calibration, FailedMeasurements) {
         const char* name;
         int failingSpeed;
         CalibrationEnd end;
-        std::uint8_t reactionAfter;
+        std::string failureLine;
         std::string lastLine;
     };
     const Case cases[] = {
-        // Fast is the one that counts: the run ends at once, nothing restored.
-        {"fast", 0, CalibrationEnd::FastFailed, 0, "Referenz für Reaktion [schnell]..."},
-        // Slow and normal only lose their Abgleich line.
-        {"slow", 2, CalibrationEnd::DateWritten, 1, "Prüferkennung geschrieben..."},
+        // Fast is the one that counts: no date, but the reaction is put back.
+        {"fast", 0, CalibrationEnd::FastFailed,
+         "Abgleich Reaktion [schnell] fehlgeschlagen: keine gültige Antwort vom Gerät !", "OK"},
+        // Slow and normal lose their Abgleich line; the run goes on.
+        {"slow", 2, CalibrationEnd::DateWritten,
+         "Abgleich Reaktion [langsam] fehlgeschlagen: keine gültige Antwort vom Gerät !",
+         "Prüferkennung geschrieben..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,13 +119,98 @@ TEST_F(Calibration, FailedMeasurements) {
         const CalibrationResult result =
             Calibrate(fresh.link, fresh.buffer, fresh.log, hooks, {'A', 'B', 0});
         EXPECT_EQ(result.end, c.end);
+        EXPECT_FALSE(CalibrationSucceeded(result));
         EXPECT_FALSE(result.references[c.failingSpeed]);
-        EXPECT_EQ(fresh.device().cell(cells::kReaction), c.reactionAfter);
+        EXPECT_EQ(fresh.device().cell(cells::kReaction), 1);
+        EXPECT_EQ(result.reaction, 1);
+        EXPECT_EQ(std::count(fresh.log.lines.begin(), fresh.log.lines.end(), c.failureLine), 1);
         EXPECT_EQ(fresh.log.lines.back(), c.lastLine);
         for (const std::string& line : fresh.log.lines) {
             EXPECT_EQ(line.find(c.failingSpeed == 0 ? "[schnell] OK" : "[langsam] OK"),
                       std::string::npos);
         }
+        // The date belongs to a run whose fast measurement answered.
+        EXPECT_EQ(fresh.device().cell(cells::kFirstCalDay),
+                  c.failingSpeed == 0 ? cells::kErased : 9);
+    }
+}
+
+TEST_F(Calibration, AnUnansweredFirstCalibrationTestIsAFailureWithALine) {
+    int reads = 0;
+    hooks.readSettings = [&] {
+        const std::optional<int> reaction = ReadReaction();
+        // The reply that follows the read after the restore is cell 240's.
+        if (++reads == 2) bench.device().corruptNextReplies(1);
+        return reaction;
+    };
+    hooks.ensureLink = [this] { return bench.handle; };
+    hooks.today = [] { return CalendarDate{2019, 3, 9}; };
+    const CalibrationResult result =
+        Calibrate(bench.link, bench.buffer, bench.log, hooks, {'A', 'B', 0});
+    EXPECT_EQ(result.end, CalibrationEnd::HistoryUnread);
+    EXPECT_FALSE(CalibrationSucceeded(result));
+    EXPECT_EQ(bench.log.lines.back(),
+              "Zelle 240 (Tag der ersten Kalibrierung) gab keine gültige Antwort: Datum und "
+              "Prüferkennung nicht geschrieben !");
+    EXPECT_EQ(bench.device().cell(cells::kFirstCalDay), cells::kErased);
+    EXPECT_EQ(bench.device().cell(cells::kTesterMark), cells::kErased);
+}
+
+TEST_F(Calibration, AStopPutsThePreviousReactionBackAndWritesNoDate) {
+    for (int allowedSteps : {0, 1, 3}) {
+        SCOPED_TRACE(allowedSteps);
+        test::ServiceBench fresh(NeverCalibrated());
+        int asked = 0;
+        hooks.readSettings = [&] {
+            const ReadResult read =
+                ReadSettings(fresh.link, fresh.handle, fresh.buffer, fresh.log, false);
+            return read.ok ? std::optional<int>(read.block.settings[15]) : std::nullopt;
+        };
+        hooks.ensureLink = [&] { return fresh.handle; };
+        hooks.stopRequested = [&] { return asked++ >= allowedSteps; };
+        const CalibrationResult result =
+            Calibrate(fresh.link, fresh.buffer, fresh.log, hooks, {'A', 'B', 0});
+        EXPECT_EQ(result.end, CalibrationEnd::Stopped);
+        EXPECT_EQ(fresh.device().cell(cells::kReaction), 1);
+        EXPECT_EQ(fresh.device().cell(cells::kFirstCalDay), cells::kErased);
+        const Lines frames = fresh.takeFrames();
+        if (allowedSteps == 0) {
+            // Nothing was changed, so nothing is put back.
+            EXPECT_EQ(frames, Lines{"fe ff fd"});
+            EXPECT_FALSE(result.reaction);
+        } else {
+            EXPECT_EQ(frames.back(), "fe ff fd");  // the reaction read back
+            EXPECT_EQ(frames[frames.size() - 2], "01 0f 10");
+            EXPECT_EQ(result.reaction, 1);
+        }
+    }
+}
+
+// The device's pauses in the calibration's worked example: 350 ms for the
+// slow speed to settle, 250 ms for the others, 250 ms after each Abgleich
+// line, and 250 ms before the reply to the read of cell 240.
+TEST_F(Calibration, PausesBetweenTheExchanges) {
+    Run();
+    const Lines trace = bench.takeTrace();
+    // Milliseconds from the line before `frame`'s write to that write.
+    const auto gapBefore = [&](const std::string& frame, int occurrence = 1) -> std::int64_t {
+        for (std::size_t i = 1; i < trace.size(); ++i) {
+            if (trace[i].find(" write " + frame) == std::string::npos || --occurrence > 0) continue;
+            return std::stoll(trace[i]) - std::stoll(trace[i - 1]);
+        }
+        return -1;
+    };
+    EXPECT_EQ(gapBefore("fc ff fb", 1), 350);  // slow settles
+    EXPECT_EQ(gapBefore("01 0f 10", 1), 250);  // after the slow Abgleich line
+    EXPECT_EQ(gapBefore("fc ff fb", 2), 250);  // normal settles
+    EXPECT_EQ(gapBefore("fc ff fb", 3), 250);  // fast settles
+    EXPECT_EQ(gapBefore("f0 fe ee"), 250);     // after "OK"
+    EXPECT_EQ(gapBefore("03 f1 f4"), 250);     // between history cells
+    // The reply to the cell read is read 250 ms after its echo.
+    for (std::size_t i = 0; i + 1 < trace.size(); ++i) {
+        if (trace[i].find(" read 3 f0 fe ee") == std::string::npos) continue;
+        EXPECT_NE(trace[i + 1].find(" read 2 "), std::string::npos);
+        EXPECT_EQ(std::stoll(trace[i + 1]) - std::stoll(trace[i]), 250);
     }
 }
 

@@ -28,12 +28,19 @@ public:
 
     SimDevice& device() { return *sim_->device(); }
 
+    // Wire trace lines since the last call to this or takeFrames().
+    std::vector<std::string> takeTrace() {
+        std::vector<std::string> lines;
+        std::istringstream in(trace_->str().substr(consumed_));
+        consumed_ = trace_->str().size();
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
     // Frames written since the last call, as "f0 ff ef".
     std::vector<std::string> takeFrames() {
         std::vector<std::string> frames;
-        std::istringstream lines(trace_->str().substr(consumed_));
-        consumed_ = trace_->str().size();
-        for (std::string line; std::getline(lines, line);) {
+        for (const std::string& line : takeTrace()) {
             const std::size_t at = line.find(" write ");
             if (at != std::string::npos) frames.push_back(line.substr(at + 7));
         }

@@ -120,15 +120,26 @@ TEST(DeviceInformation, FailedCellReads) {
     const Case cases[] = {
         {"counts unanswered",
          {{{9, 9}}, {{3, 3}}, {{19, 19}}, {{'A', 'A'}}, {{'B', 'B'}}, {{'C', 'C'}}, bad, none},
-         {"Erstmalig kalibriert am 9.03.19", "Prüfer: ABC"},
+         {"Erstmalig kalibriert am 9.03.19", "Prüfer: ABC",
+          "Zelle 254: keine oder falsche Antwort vom Gerät !",
+          "Zelle 255: keine oder falsche Antwort vom Gerät !"},
          2},
-        {"month inconsistent counts as never calibrated",
+        // A failed read says nothing about calibration: never "Nicht kalibriert!".
+        {"month inconsistent: the date is unread",
          {{{9, 9}}, bad, {{19, 19}}, {{2, 2}}, {{1, 1}}},
-         {"Nicht kalibriert!", "Kalibrierungen: 2", "Update: 1"},
+         {"Zelle 241: keine oder falsche Antwort vom Gerät !",
+          "Datum der ersten Kalibrierung nicht lesbar !", "Kalibrierungen: 2", "Update: 1"},
+         1},
+        // An erased day that did answer still decides it.
+        {"erased day, month unread",
+         {{{255, 255}}, bad, {{19, 19}}, {{2, 2}}, {{1, 1}}},
+         {"Zelle 241: keine oder falsche Antwort vom Gerät !", "Nicht kalibriert!",
+          "Kalibrierungen: 2", "Update: 1"},
          1},
         {"a tester character unanswered shows as ?",
          {{{9, 9}}, {{3, 3}}, {{19, 19}}, {{'A', 'A'}}, bad, {{0xC4, 0xC4}}, {{1, 1}}, {{0, 0}}},
-         {"Erstmalig kalibriert am 9.03.19", "Prüfer: A?Ä", "Kalibrierungen: 1", "Update: 0"},
+         {"Erstmalig kalibriert am 9.03.19", "Zelle 231: keine oder falsche Antwort vom Gerät !",
+          "Prüfer: A?Ä", "Kalibrierungen: 1", "Update: 0"},
          1},
     };
     for (const Case& c : cases) {
@@ -164,28 +175,73 @@ TEST(EepromCells, ListingARange) {
     test::ServiceBench bench(device);
     bench.log.lines = {"earlier"};
     const std::int64_t start = bench.clock.nowMs();
-    ListCells(bench.link, bench.handle, bench.buffer, bench.log, 240, [] { return 242; });
+    CellListing listing =
+        ListCells(bench.link, bench.handle, bench.buffer, bench.log, 240, [] { return 242; });
     EXPECT_EQ(bench.log.lines,
               (Lines{"Adr:240 -> 0x09 (9)", "Adr:241 -> 0x03 (3)", "Adr:242 -> 0x13 (19)"}));
+    EXPECT_TRUE(listing.complete());
     EXPECT_GE(bench.clock.nowMs() - start, 3 * 400);
+    // Each reply is read 400 ms after its echo.
+    const Lines trace = bench.takeTrace();
+    int replies = 0;
+    for (std::size_t i = 0; i + 1 < trace.size(); ++i) {
+        if (trace[i].find(" read 3 ") == std::string::npos) continue;
+        ASSERT_NE(trace[i + 1].find(" read 2 "), std::string::npos);
+        EXPECT_EQ(std::stoll(trace[i + 1]) - std::stoll(trace[i]), 400);
+        ++replies;
+    }
+    EXPECT_EQ(replies, 3);
 
-    // A cell whose reply is inconsistent gets no line; the listing goes on.
+    // A cell whose reply is inconsistent gets a line of its own; the listing goes on.
     bench.device().corruptNextReplies(1);
-    ListCells(bench.link, bench.handle, bench.buffer, bench.log, 240, [] { return 241; });
-    EXPECT_EQ(bench.log.lines, Lines{"Adr:241 -> 0x03 (3)"});
+    listing = ListCells(bench.link, bench.handle, bench.buffer, bench.log, 240, [] { return 241; });
+    EXPECT_EQ(bench.log.lines,
+              (Lines{"Adr:240 -> keine oder falsche Antwort", "Adr:241 -> 0x03 (3)"}));
+    EXPECT_EQ(listing.unanswered, std::vector<int>{240});
+    EXPECT_FALSE(listing.complete());
 
     // An end below the start clears the log and reads nothing.
     bench.takeFrames();
     bench.log.lines = {"earlier"};
-    EXPECT_TRUE(
-        ListCells(bench.link, bench.handle, bench.buffer, bench.log, 10, [] { return 9; }).empty());
+    EXPECT_TRUE(ListCells(bench.link, bench.handle, bench.buffer, bench.log, 10, [] { return 9; })
+                    .answered.empty());
     EXPECT_TRUE(bench.log.lines.empty());
     EXPECT_TRUE(bench.takeFrames().empty());
 
     // The whole range ends at 255 without wrapping around.
-    const auto all =
-        ListCells(bench.link, bench.handle, bench.buffer, bench.log, 254, [] { return 255; });
-    EXPECT_EQ(all.size(), 2u);
+    listing = ListCells(bench.link, bench.handle, bench.buffer, bench.log, 254, [] { return 255; });
+    EXPECT_EQ(listing.answered.size(), 2u);
+}
+
+TEST(EepromCells, ListingGivesUpAfterThreeUnansweredCellsInARow) {
+    test::ServiceBench bench;
+    // Two unanswered, then answers: the listing goes on. A silent device: it stops.
+    bench.device().corruptNextReplies(2);
+    CellListing listing =
+        ListCells(bench.link, bench.handle, bench.buffer, bench.log, 10, [] { return 13; });
+    EXPECT_EQ(listing.unanswered, (std::vector<int>{10, 11}));
+    EXPECT_FALSE(listing.gaveUp);
+    EXPECT_EQ(listing.answered.size(), 2u);
+    bench.device().setSilent(true);
+    bench.takeFrames();
+    listing = ListCells(bench.link, bench.handle, bench.buffer, bench.log, 20, [] { return 255; });
+    EXPECT_TRUE(listing.gaveUp);
+    EXPECT_EQ(listing.unanswered, (std::vector<int>{20, 21, 22}));
+    EXPECT_EQ(bench.log.lines,
+              (Lines{"Adr:20 -> keine oder falsche Antwort", "Adr:21 -> keine oder falsche Antwort",
+                     "Adr:22 -> keine oder falsche Antwort",
+                     "3 Zellen nacheinander ohne Antwort: Lesen abgebrochen !"}));
+    EXPECT_EQ(bench.takeFrames().size(), 3u);
+}
+
+TEST(EepromCells, ListingStopsWhenAskedBeforeTheNextCell) {
+    test::ServiceBench bench;
+    int asked = 0;
+    const CellListing listing = ListCells(bench.link, bench.handle, bench.buffer, bench.log, 0,
+                                          [] { return 255; }, [&] { return ++asked > 2; });
+    EXPECT_TRUE(listing.stopped);
+    EXPECT_EQ(listing.answered.size(), 2u);
+    EXPECT_EQ(bench.takeFrames().size(), 2u);
 }
 
 }  // namespace
