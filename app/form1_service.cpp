@@ -56,7 +56,15 @@ void TForm1::bbKalClick() {
         return values_.LinkHandle;
     };
     const zaz::TesterMark mark{MarkByte(edP1), MarkByte(edP2), MarkByte(edP3)};
-    zaz::Calibrate(link_, values_.replyBuffer, *log_, hooks, mark);
+    const zaz::CalibrationResult result =
+        zaz::Calibrate(link_, values_.replyBuffer, *log_, hooks, mark);
+    // The reaction group shows what the device holds, also when the run
+    // ended early and its last read did not answer.
+    if (result.reaction && *result.reaction != rgReaction->itemIndex()) {
+        rgReaction->setItemIndex(*result.reaction);
+        values_.settings[zaz::SettingsRecord::kReaction] =
+            static_cast<std::uint8_t>(*result.reaction);
+    }
     bbKal->setEnabled(true);
 }
 

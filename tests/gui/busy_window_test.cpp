@@ -555,3 +555,40 @@ TEST(BusyWindow, LoadingAFileWithoutSettingsSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A whole range on a device that has stopped answering: one line per cell
+// tried, then the listing gives up instead of taking minutes.
+TEST(BusyWindow, EepromRangeWithoutAnswersStopsAfterThreeCells) {
+    BusyRig rig;
+    rig.device().setSilent(true);
+    rig.form2->udAdrStart->setPosition(0);
+    rig.form2->udAdrEnd->setPosition(255);
+    const std::int64_t start = rig.virtualClock.nowMs();
+    Click(rig.form2->bRead);
+    EXPECT_LT(rig.virtualClock.nowMs() - start, 15'000);
+    const QStringList lines = rig.lines();
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    for (int a = 0; a < 3; ++a) EXPECT_TRUE(lines[a].startsWith(QString("Adr:%1 -> ").arg(a)));
+    EXPECT_TRUE(lines[3].startsWith("3 Zellen nacheinander ohne Antwort"));
+    EXPECT_TRUE(rig.form2->bRead->isEnabled());
+}
+
+// A failed fast measurement names the step, puts the reaction back, and the
+// reaction group shows what the device holds.
+TEST(BusyWindow, FailedFastMeasurementSaysSoAndPutsTheReactionBack) {
+    BusyRig rig;
+    const int before = rig.device().cell(15);
+    ASSERT_EQ(rig.w().rgReaction->itemIndex(), before);
+    rig.device().setMeasureFails(0, true);
+    Click(rig.w().bbKal);
+    EXPECT_TRUE(rig.anyLine("Abgleich Reaktion [schnell] fehlgeschlagen"));
+    EXPECT_TRUE(rig.anyLine("bisherige Reaktion wieder herstellen..."));
+    EXPECT_FALSE(rig.anyLine("Datum geschrieben"));
+    EXPECT_EQ(rig.device().cell(15), before);
+    EXPECT_EQ(rig.w().rgReaction->itemIndex(), before);
+    EXPECT_TRUE(rig.w().bbKal->isEnabled());
+}
+
+}  // namespace

@@ -240,10 +240,17 @@ const std::vector<Case>& Cases() {
          {kSeparator, kNoAnswer}, {"Abgleich", "wieder herstellen", "Datum geschrieben"},
          DeviceCells::Kept, 1, ExpectCalibrationEnded},
         {"calibrate, fast measurement unanswered", Op::Calibrate, Fault::FastMeasureFails, -1,
-         {"[langsam] OK", "[normal] OK"}, {"[schnell] OK", "wieder herstellen", "Datum geschrieben"},
-         DeviceCells::Changed, 0, ExpectCalibrationEnded},
+         {"[langsam] OK", "[normal] OK", "Abgleich Reaktion [schnell] fehlgeschlagen",
+          "bisherige Reaktion wieder herstellen..."},
+         {"[schnell] OK", "Datum geschrieben"}, DeviceCells::Kept, 0,
+         [](TForm1& w, zaz::SimDevice& d) {
+             ExpectCalibrationEnded(w, d);
+             // The reaction is back, and the window shows what the device holds.
+             EXPECT_EQ(w.rgReaction->itemIndex(), d.cell(15));
+         }},
         {"calibrate, adapter gone in the middle", Op::Calibrate, Fault::AdapterGone, 8,
-         {"[langsam] OK"}, {"[normal] OK", "[schnell] OK", "wieder herstellen", "Datum geschrieben"},
+         {"[langsam] OK", "[normal] fehlgeschlagen", "[schnell] fehlgeschlagen"},
+         {"[normal] OK", "[schnell] OK", "Datum geschrieben"},
          DeviceCells::Changed, -1, ExpectCalibrationEnded},
 
         // Monitoring: a tick whose read fails three times stops the timer and
@@ -273,21 +280,29 @@ const std::vector<Case>& Cases() {
 
         // Device information: cells without a consistent answer give no count lines.
         {"info, no answer", Op::Info, Fault::NoAnswer, -1,
-         {"Nicht kalibriert!"}, {"Kalibrierungen:", "Update:", "Erstmalig kalibriert"},
+         {"Zelle 240: keine", "Datum der ersten Kalibrierung nicht lesbar !", "Zelle 254: keine",
+          "Zelle 255: keine"},
+         {"Nicht kalibriert!", "Kalibrierungen:", "Update:", "Erstmalig kalibriert"},
          DeviceCells::Kept, -1, {}},
         {"info, inconsistent cell replies", Op::Info, Fault::WrongCheck, -1,
-         {"Nicht kalibriert!"}, {"Kalibrierungen:", "Update:", "Erstmalig kalibriert"},
+         {"Datum der ersten Kalibrierung nicht lesbar !"},
+         {"Nicht kalibriert!", "Kalibrierungen:", "Update:", "Erstmalig kalibriert"},
          DeviceCells::Kept, -1, {}},
         {"info, adapter gone", Op::Info, Fault::AdapterGone, 4,
          {}, {"Kalibrierungen:", "Update:"}, DeviceCells::Kept, -1, {}},
 
-        // EEPROM window: a cell without a consistent reply gets no line.
+        // EEPROM window: a cell without a consistent reply gets a line of its
+        // own; three in a row end the listing with a message.
         {"eeprom read, no answer", Op::EepromRead, Fault::NoAnswer, -1,
-         {}, {"Adr:"}, DeviceCells::Kept, -1, ExpectEepromButtons},
+         {"Adr:0 -> keine oder falsche Antwort", "Adr:1 -> keine oder falsche Antwort",
+          "Adr:2 -> keine oder falsche Antwort", "3 Zellen nacheinander ohne Antwort"},
+         {"Adr:3"}, DeviceCells::Kept, -1, ExpectEepromButtons},
         {"eeprom read, first cell inconsistent", Op::EepromRead, Fault::WrongCheckOnce, -1,
-         {"Adr:1 -> ", "Adr:2 -> "}, {"Adr:0 -> "}, DeviceCells::Kept, -1, ExpectEepromButtons},
+         {"Adr:0 -> keine oder falsche Antwort", "Adr:1 -> 0x", "Adr:2 -> 0x"},
+         {"Adr:0 -> 0x", "ohne Antwort"}, DeviceCells::Kept, -1, ExpectEepromButtons},
         {"eeprom read, adapter gone after the first cell", Op::EepromRead, Fault::AdapterGone, 3,
-         {"Adr:0 -> "}, {"Adr:1 -> ", "Adr:2 -> "}, DeviceCells::Kept, -1, ExpectEepromButtons},
+         {"Adr:0 -> 0x", "Adr:1 -> keine oder falsche Antwort", "Adr:2 -> keine oder falsche Antwort"},
+         {"Adr:1 -> 0x", "Adr:2 -> 0x"}, DeviceCells::Kept, -1, ExpectEepromButtons},
         {"eeprom write, cell ignores it", Op::EepromWrite, Fault::StuckCell, -1,
          {}, {}, DeviceCells::Kept, -1, ExpectEepromButtons},
         {"eeprom write, adapter gone", Op::EepromWrite, Fault::AdapterGone, 0,

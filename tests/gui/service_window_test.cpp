@@ -99,8 +99,12 @@ TEST_F(ServiceWindow, CalibrationAsksWhenWarnedAndWritesTheFirstDate) {
 TEST_F(ServiceWindow, CalibrationEnablesItsButtonOnEveryWayOut) {
     device().setMeasureFails(0, true);
     w().bbKal->click();
-    EXPECT_EQ(lines().back(), "Referenz für Reaktion [schnell]...");
-    EXPECT_EQ(device().cell(cells::kReaction), 0);
+    // The failed step is named and the previous reaction is put back.
+    EXPECT_TRUE(lines().contains(
+        "Abgleich Reaktion [schnell] fehlgeschlagen: keine gültige Antwort vom Gerät !"));
+    EXPECT_FALSE(lines().contains("Datum geschrieben..."));
+    EXPECT_EQ(device().cell(cells::kReaction), 1);
+    EXPECT_EQ(w().rgReaction->itemIndex(), 1);
     EXPECT_TRUE(w().bbKal->isEnabled());
 
     device().setSilent(true);
