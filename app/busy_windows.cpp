@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QWidget>
-
 #include <algorithm>
 #include <utility>
 

@@ -12,7 +12,6 @@
 // handler runs as soon as the tick has ended.
 #include <QObject>
 #include <QPointer>
-
 #include <cstdint>
 #include <functional>
 #include <utility>

@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -477,10 +477,9 @@ std::vector<QWidget*> TForm1::deviceButtons() const {
 }
 
 std::vector<QWidget*> TForm1::monitoringControls() const {
-    return {bbRead,    bbSend,       bbLoad,      bbSave,     bbUpdate,
-            bbConnect, bbDisconnect, bInfo,       gbVersion,  gbOff,
-            gbOn,      rgTaster,     rgAusgang,   gbLED,      gbDongle,
-            bbKal,     udDynamisch,  rgVibration, rgReaction, Memo1};
+    return {bbRead,   bbSend,    bbLoad,      bbSave,      bbUpdate,   bbConnect, bbDisconnect,
+            bInfo,    gbVersion, gbOff,       gbOn,        rgTaster,   rgAusgang, gbLED,
+            gbDongle, bbKal,     udDynamisch, rgVibration, rgReaction, Memo1};
 }
 
 // Every event handler runs guarded; every device operation runs through the
@@ -508,16 +507,16 @@ void TForm1::wireEvents() {
     connect(tbSensitivity, &QSlider::valueChanged, this,
             guarded(&TForm1::tbSensitivityChange, "tbSensitivity"));
     // The search chooses the first adapter itself, inside its own operation.
-    connect(cbCom, &QComboBox::currentIndexChanged, this, [this, change = operation(&TForm1::cbComChange, "cbCom")] {
-        if (busy_->busy()) {
-            RunGuarded("cbCom", [this] { cbComChange(); });
-        } else {
-            change();
-        }
-    });
-    connect(Timer1, &QTimer::timeout, this, [this] {
-        busy_->run(BusyWindows::Kind::Tick, "Timer1", [this] { Timer1Timer(); });
-    });
+    connect(cbCom, &QComboBox::currentIndexChanged, this,
+            [this, change = operation(&TForm1::cbComChange, "cbCom")] {
+                if (busy_->busy()) {
+                    RunGuarded("cbCom", [this] { cbComChange(); });
+                } else {
+                    change();
+                }
+            });
+    connect(Timer1, &QTimer::timeout, this,
+            [this] { busy_->run(BusyWindows::Kind::Tick, "Timer1", [this] { Timer1Timer(); }); });
 
     const std::pair<QPushButton*, Handler> operations[] = {
         {bbKal, &TForm1::bbKalClick},
@@ -540,18 +539,24 @@ void TForm1::wireEvents() {
     // monitoring itself, and the click must not start them again.
     busy_->setTickStoppers({sbAbfrage, bbTest});
     connect(sbAbfrage, &QPushButton::clicked, this, [this] {
-        busy_->runStopper("sbAbfrage", [this] {
-            if (Timer1->isActive()) {
-                sbAbfrageClick();
-            } else if (sbAbfrage->isChecked() != Timer1->isActive()) {
-                sbAbfrage->setChecked(false);
-            }
-        }, [this] { sbAbfrageClick(); });
+        busy_->runStopper(
+            "sbAbfrage",
+            [this] {
+                if (Timer1->isActive()) {
+                    sbAbfrageClick();
+                } else if (sbAbfrage->isChecked() != Timer1->isActive()) {
+                    sbAbfrage->setChecked(false);
+                }
+            },
+            [this] { sbAbfrageClick(); });
     });
     connect(bbTest, &QPushButton::clicked, this, [this] {
-        busy_->runStopper("bbTest", [this] {
-            if (values_.TestState != 0) bbTestClick();
-        }, [this] { bbTestClick(); });
+        busy_->runStopper(
+            "bbTest",
+            [this] {
+                if (values_.TestState != 0) bbTestClick();
+            },
+            [this] { bbTestClick(); });
     });
 
     // Keys and double clicks in the console and the dynamic-time field reach
@@ -579,9 +584,9 @@ void TForm1::setTabChain() {
         for (int g = 0; k < 7 && g < 2; ++g) chain.push_back(cbRowOn[g][k]);
     }
     chain.insert(chain.end(), {edBlink, tbLED1, tbLED2, tbLED3});
-    chain.insert(chain.end(), {cbCom, bbSearchCom, bbConnect, bbDisconnect, bbReadVersion,
-                               bbUpdate, edComment, bbLoad, bbSave, bbRead, sbAbfrage, bbSend,
-                               bInfo, bbTest, Memo1});
+    chain.insert(chain.end(),
+                 {cbCom, bbSearchCom, bbConnect, bbDisconnect, bbReadVersion, bbUpdate, edComment,
+                  bbLoad, bbSave, bbRead, sbAbfrage, bbSend, bInfo, bbTest, Memo1});
     for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
     // In the console Tab moves on instead of typing a tab.
     Memo1->setTabChangesFocus(true);

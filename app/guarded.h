@@ -2,7 +2,6 @@
 // Qt must never see an exception leave one of its event handlers: each
 // handler runs inside RunGuarded, which reports what escaped and goes on.
 #include <QtGlobal>
-
 #include <exception>
 
 template <class F>

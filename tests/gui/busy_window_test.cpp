@@ -22,8 +22,8 @@
 #include <functional>
 
 #include "app/form2.h"
-#include "app/window_clock.h"
 #include "app/widgets/radio_group.h"
+#include "app/window_clock.h"
 #include "backends/sim/bench_config.h"
 #include "backends/sim/sim_ftdi.h"
 #include "tests/gui/window_fixture.h"
@@ -244,7 +244,8 @@ TEST(BusyWindow, StopClicksDuringATickStopAfterIt) {
         QPushButton* stop = test ? rig.w().bbTest : rig.w().sbAbfrage;
         rig.injectOnce([&] { Click(stop); });
         rig.w().Timer1->setInterval(0);
-        for (int i = 0; i < 50 && rig.w().Timer1->isActive(); ++i) QCoreApplication::processEvents();
+        for (int i = 0; i < 50 && rig.w().Timer1->isActive(); ++i)
+            QCoreApplication::processEvents();
         EXPECT_FALSE(rig.inject);
         EXPECT_FALSE(rig.w().Timer1->isActive());
         EXPECT_FALSE(rig.w().sbAbfrage->isChecked());
@@ -340,20 +341,25 @@ TEST(BusyWindow, InputDuringAnOperationNeverRuns) {
         {"connect", [](BusyRig& r) { Click(r.w().bbConnect); }, {}},
     };
     const InputCase inputs[] = {
-        {"close request", {},
+        {"close request",
+         {},
          [](BusyRig& r) { QCoreApplication::postEvent(r.window.get(), new QCloseEvent); }},
-        {"EEPROM window close request", {},
+        {"EEPROM window close request",
+         {},
          [](BusyRig& r) { QCoreApplication::postEvent(r.form2.get(), new QCloseEvent); }},
         {"click on the search", {}, [](BusyRig& r) { Click(r.w().bbSearchCom); }},
         {"click on Test", {}, [](BusyRig& r) { Click(r.w().bbTest); }},
-        {"keys into the console", {},
+        {"keys into the console",
+         {},
          [](BusyRig& r) { QTest::keyClicks(r.w().Memo1, QStringLiteral("cedar")); }},
-        {"Alt+V", {},
+        {"Alt+V",
+         {},
          [](BusyRig& r) { QTest::keyClick(r.window.get(), Qt::Key_V, Qt::AltModifier); }},
-        {"wheel on the blink time", {},
+        {"wheel on the blink time",
+         {},
          [](BusyRig& r) {
-             QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120),
-                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
              QApplication::sendEvent(r.w().tbLED1, &wheel);
          }},
     };
@@ -399,19 +405,31 @@ TEST(BusyWindow, EveryButtonReachesItsOwnHandler) {
     const ButtonCase cases[] = {
         {"bbSearchCom", false, {}, [](BusyRig& r) { FirstLine(r, "------ Suche Ports ------"); }},
         {"bbConnect", false, {}, [](BusyRig& r) { FirstLine(r, "Mit Gerät verbunden. ID: 4661"); }},
-        {"bbDisconnect", false, {},
+        {"bbDisconnect",
+         false,
+         {},
          [](BusyRig& r) {
              FirstLine(r, "Verbindung getrennt, Gerät im Betriebsmodus !");
              EXPECT_FALSE(r.w().bbRead->isEnabled());
          }},
         {"bbRead", false, {}, [](BusyRig& r) { FirstLine(r, "Gerät wurde ausgelesen!"); }},
         {"bbSend", false, {}, [](BusyRig& r) { FirstLine(r, "Übertrage die Einstellungen..."); }},
-        {"bbKal", false, {}, [](BusyRig& r) { FirstLine(r, "Referenz für Reaktion [langsam]..."); }},
+        {"bbKal",
+         false,
+         {},
+         [](BusyRig& r) { FirstLine(r, "Referenz für Reaktion [langsam]..."); }},
         {"bbReadVersion", false, {}, [](BusyRig& r) { FirstLine(r, "Gerät V"); }},
-        {"bInfo", false, {},
+        {"bInfo",
+         false,
+         {},
          [](BusyRig& r) { EXPECT_TRUE(r.lines().value(0).contains("kalibriert")); }},
-        {"bbUpdate", false, {}, [](BusyRig& r) { FirstLine(r, "-> schalte Gerät in den Updatemodus !"); }},
-        {"sbAbfrage", false, {},
+        {"bbUpdate",
+         false,
+         {},
+         [](BusyRig& r) { FirstLine(r, "-> schalte Gerät in den Updatemodus !"); }},
+        {"sbAbfrage",
+         false,
+         {},
          [](BusyRig& r) {
              EXPECT_TRUE(r.w().Timer1->isActive());
              EXPECT_FALSE(r.w().bbConnect->isEnabled());
@@ -429,7 +447,9 @@ TEST(BusyWindow, EveryButtonReachesItsOwnHandler) {
          [](BusyRig& r, const QString& dir) { r.prompts.fileNames = {dir + "/out.ini"}; },
          [](BusyRig& r) { EXPECT_TRUE(r.prompts.fileNames.empty()); }},
         {"bRead", true, {}, [](BusyRig& r) { FirstLine(r, "Adr:0 -> "); }},
-        {"bWrite", true, {},
+        {"bWrite",
+         true,
+         {},
          [](BusyRig& r) {
              ASSERT_EQ(r.prompts.questions.size(), 1);
              EXPECT_TRUE(r.prompts.questions[0].contains("EEprom"));
@@ -440,7 +460,8 @@ TEST(BusyWindow, EveryButtonReachesItsOwnHandler) {
         BusyRig rig;
         QTemporaryDir dir;
         if (c.prepare) c.prepare(rig, dir.path());
-        QWidget* root = c.inEepromWindow ? static_cast<QWidget*>(rig.form2.get()) : rig.window.get();
+        QWidget* root =
+            c.inEepromWindow ? static_cast<QWidget*>(rig.form2.get()) : rig.window.get();
         auto* button = root->findChild<QPushButton*>(QString::fromLatin1(c.button));
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isEnabled() && button->isVisible());
@@ -490,7 +511,8 @@ QString StopName(QWidget* w) {
     if (!w) return QStringLiteral("(none)");
     if (auto* group = qobject_cast<RadioGroup*>(w->parentWidget())) {
         for (int i = 0; i < group->count(); ++i)
-            if (group->item(i) == w) return group->objectName() + QLatin1Char('/') + QString::number(i);
+            if (group->item(i) == w)
+                return group->objectName() + QLatin1Char('/') + QString::number(i);
     }
     return w->objectName();
 }
@@ -500,17 +522,33 @@ QString StopName(QWidget* w) {
 TEST(BusyWindow, TabVisitsEveryControlInReadingOrder) {
     BusyRig rig;
     // The bench's device has vibration; the dynamic time shows only for "Dynamisch".
-    QStringList expected = {"bbKal",   "edP1",  "edP2",         "edP3",         "rgTaster/0",
-                            "rgAusgang/0", "edOn", "edOff", "rgVibration/0", "rgReaction/0",
-                            "cbDeltaTast"};
+    QStringList expected = {"bbKal",         "edP1",         "edP2",       "edP3",
+                            "rgTaster/0",    "rgAusgang/0",  "edOn",       "edOff",
+                            "rgVibration/0", "rgReaction/0", "cbDeltaTast"};
     for (int k = 0; k < 8; ++k) {
         for (int c = 1; c <= 3; ++c) expected << QStringLiteral("cbLED%1_%2").arg(c).arg(k);
         for (int g = 1; k < 7 && g <= 2; ++g) expected << QStringLiteral("cb%1_%2on").arg(g).arg(k);
     }
-    expected << "edBlink" << "tbLED1" << "tbLED2" << "tbLED3" << "cbCom" << "bbSearchCom"
-             << "bbConnect" << "bbDisconnect" << "bbReadVersion" << "bbUpdate" << "edComment"
-             << "bbLoad" << "bbSave" << "bbRead" << "sbAbfrage" << "bbSend" << "bInfo" << "bbTest"
-             << "Memo1" << "bbKal";
+    expected << "edBlink"
+             << "tbLED1"
+             << "tbLED2"
+             << "tbLED3"
+             << "cbCom"
+             << "bbSearchCom"
+             << "bbConnect"
+             << "bbDisconnect"
+             << "bbReadVersion"
+             << "bbUpdate"
+             << "edComment"
+             << "bbLoad"
+             << "bbSave"
+             << "bbRead"
+             << "sbAbfrage"
+             << "bbSend"
+             << "bInfo"
+             << "bbTest"
+             << "Memo1"
+             << "bbKal";
     rig.w().bbKal->setFocus();
     QStringList visited = {StopName(QApplication::focusWidget())};
     for (int i = 1; i < expected.size(); ++i) {

@@ -394,7 +394,8 @@ struct Rig {
             if (!c->objectName().isEmpty() && c->isEnabled() && c->isVisibleTo(window.get()))
                 usable.push_back(c);
         }
-        for (QWidget* c : {static_cast<QWidget*>(form2->bRead), static_cast<QWidget*>(form2->bWrite)})
+        for (QWidget* c :
+             {static_cast<QWidget*>(form2->bRead), static_cast<QWidget*>(form2->bWrite)})
             if (c->isEnabled()) usable.push_back(c);
         return usable;
     }

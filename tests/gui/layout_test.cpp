@@ -478,11 +478,13 @@ TEST(LayoutLanguages, ValuesLineAndEepromGroupsShowWhole) {
         EXPECT_FALSE(form.lblValues->geometry().intersects(form.bbKal->geometry()));
 
         for (QGroupBox* group : {form2.gbWrite, form2.GroupBox1}) {
-            EXPECT_TRUE(form2.rect().contains(group->geometry())) << group->objectName().toStdString();
+            EXPECT_TRUE(form2.rect().contains(group->geometry()))
+                << group->objectName().toStdString();
             // The frame's bottom line stays below every control of the group.
             const QRect inside = group->rect().adjusted(0, 0, 0, -2);
             for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                EXPECT_TRUE(inside.contains(child->geometry())) << child->objectName().toStdString();
+                EXPECT_TRUE(inside.contains(child->geometry()))
+                    << child->objectName().toStdString();
             }
             const int titleWidth = group->fontMetrics().horizontalAdvance(group->title()) + 16;
             EXPECT_LE(titleWidth, group->width()) << group->title().toStdString();

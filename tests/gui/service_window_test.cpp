@@ -171,8 +171,8 @@ TEST_F(ServiceWindow, AFailingReadDuringATestEndsTheTestAndMonitoring) {
     // After the read's error lines the test ends with its message, and
     // monitoring ends as a release of the toggle ends it.
     const QStringList l = lines();
-    EXPECT_EQ(l.mid(l.size() - 2),
-              (QStringList{"Keine oder falsche Antwort vom Gerät !!!", "Ausgangstest ist beendet"}));
+    EXPECT_EQ(l.mid(l.size() - 2), (QStringList{"Keine oder falsche Antwort vom Gerät !!!",
+                                                "Ausgangstest ist beendet"}));
     EXPECT_FALSE(w().Timer1->isActive());
     EXPECT_FALSE(w().sbAbfrage->isChecked());
     EXPECT_EQ(w().values().TestState, 0);
