@@ -71,7 +71,7 @@ void TForm1::applyStatusBlock(const zaz::StatusBlock& block) {
     }
     ShowStatusByte(*this, block.status);
     // cbDeltaTast still shows the state from before this read here.
-    ShowLevelBar(*tbLevel, zaz::LevelBar(block, cbDeltaTast->isChecked()));
+    ShowLevelBar(*tbLevel, zaz::LevelBarValuesFor(block, cbDeltaTast->isChecked()));
     values_.settings = block.settings;
     SetFormA();
     const bool sensitivity = block.sensitivityDevice();

@@ -17,6 +17,7 @@
 #include "app/prompts.h"
 #include "app/translate_widgets.h"
 #include "app/window_clock.h"
+#include "app/window_help.h"
 #include "backends/backend_select.h"
 #include "core/clock.h"
 #include "core/text/translate.h"
@@ -31,14 +32,6 @@ constexpr int kExitUsage = 2;
 constexpr int kExitBadBenchFile = 3;
 constexpr int kExitNoBackend = 4;
 
-constexpr char kUsage[] =
-    "Usage: zazodur [--lang LANG] [--simulate[=FILE]] [--trace FILE] [--quit-when-shown] [--help]\n"
-    "  --lang LANG        language of the texts (de, en, ...)\n"
-    "  --simulate         work with the simulated bench instead of real adapters\n"
-    "  --simulate=FILE    the simulated bench described by FILE\n"
-    "  --trace FILE       write the wire trace to FILE\n"
-    "  --quit-when-shown  end as soon as the window is shown (checks an installation)\n";
-
 constexpr char kQuitWhenShown[] = "--quit-when-shown";
 
 bool AsksForQuitWhenShown(int argc, char** argv) {
@@ -47,9 +40,10 @@ bool AsksForQuitWhenShown(int argc, char** argv) {
     return false;
 }
 
-bool AsksForHelp(int argc, char** argv) {
+bool AsksFor(int argc, char** argv, const char* option, const char* shortOption) {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+        if (std::strcmp(argv[i], option) == 0 || std::strcmp(argv[i], shortOption) == 0)
+            return true;
     return false;
 }
 
@@ -73,13 +67,13 @@ bool ParseOptions(int argc, char** argv, zaz::BackendOptions& options, std::stri
             continue;
         }
         if (std::strcmp(argv[i], "--lang") == 0) {
-            error = "--lang needs a language code";
+            error = zaz::Tr("Der Option %s fehlt ihr Wert.", "--lang");
             return false;
         }
         const int used = zaz::ParseBackendOption(argc, argv, i, options, error);
         if (!error.empty()) return false;
         if (used == 0) {
-            error = std::string("unknown option: ") + argv[i];
+            error = zaz::Tr("Unbekannte Option: %s", argv[i]);
             return false;
         }
         i += used;
@@ -127,26 +121,31 @@ int RunWindows(AppServices services, bool quitWhenShown) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before QApplication, so that the help works without a display.
-    if (AsksForHelp(argc, argv)) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    const std::string programDir = zaz::ProgramDirectory(argv[0]);
+    const std::string language = zaz::LanguageFromArguments(argc, argv);
+    // Before QApplication, so that help and version work without a display.
+    if (AsksFor(argc, argv, "--help", "-h") || AsksFor(argc, argv, "--version", "-V")) {
+        zaz::UseLanguage(programDir, language);
+        const bool help = AsksFor(argc, argv, "--help", "-h");
+        std::fputs((help ? WindowHelpText() : WindowVersionText()).c_str(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kExitStartFailed;
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
 
-    zaz::BackendOptions options;
-    std::string error;
-    if (!ParseOptions(argc, argv, options, error)) {
-        ShowStartError(QString::fromStdString(error) + QLatin1Char('\n') +
-                       QString::fromLatin1(kUsage));
-        return kExitUsage;
-    }
-    const std::string programDir = zaz::ProgramDirectory(argv[0]);
-    const std::string language = zaz::LanguageFromArguments(argc, argv);
+    // After QApplication, whose setlocale would undo the language's locale.
     zaz::UseLanguage(programDir, language);
     if (const std::string note = zaz::LanguageNote(programDir, language); !note.empty()) {
         std::fprintf(stderr, "%s\n", note.c_str());
+    }
+    zaz::BackendOptions options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) {
+        // A script that starts the window wrongly gets the reason and a
+        // status, not a box that waits for a click.
+        std::fprintf(stderr, "%s\n%s\n", error.c_str(),
+                     zaz::Tr("Mehr mit: zazodur --help").c_str());
+        return kExitUsage;
     }
     // Qt's own texts (Yes and No, the file dialogs, the edit menus) in the same language.
     QTranslator qtTexts;

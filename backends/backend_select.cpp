@@ -34,6 +34,7 @@ std::unique_ptr<FtdiApi> MakeSimulated(const BackendOptions& options, Clock& clo
     }
     auto sim = std::make_unique<SimFtdi>(std::move(bench), clock);
     backend.sim = sim.get();
+    backend.benchAtStart = std::make_shared<const BenchMemory>(BenchMemoryOf(*sim));
     return sim;
 }
 
@@ -99,16 +100,19 @@ Backend MakeBackend(const BackendOptions& options, Clock& clock) {
 
 bool FinishBackend(Backend& backend, std::string& warning, std::string& error) {
     warning.clear();
-    if (backend.sim && !backend.benchMemoryFile.empty()) {
-        KeepBenchMemory(*backend.sim, backend.benchMemoryFile, warning);
+    error.clear();
+    bool ok = true;
+    if (backend.sim && backend.benchAtStart && !backend.benchMemoryFile.empty()) {
+        ok = KeepBenchMemory(*backend.sim, *backend.benchAtStart, backend.benchMemoryFile, error);
     }
     std::string reason;
     if (backend.trace && !backend.trace->finish(reason)) {
-        error = Tr("Die Trace-Datei %s kann nicht geschrieben werden.", backend.traceFile) + " " +
-                reason;
-        return false;
+        if (!error.empty()) error += '\n';
+        error += Tr("Die Trace-Datei %s kann nicht geschrieben werden.", backend.traceFile) + " " +
+                 reason;
+        ok = false;
     }
-    return true;
+    return ok;
 }
 
 int ParseBackendOption(int argc, char** argv, int index, BackendOptions& options,

@@ -18,6 +18,7 @@ struct BackendOptions {
 
 class SimFtdi;
 class TraceFtdi;
+struct BenchMemory;
 
 struct Backend {
     std::unique_ptr<FtdiApi> api;  // the one the link layer talks to
@@ -27,14 +28,15 @@ struct Backend {
     bool badFile = false;
     SimFtdi* sim = nullptr;       // the simulated bench inside `api`, if simulating
     std::string benchMemoryFile;  // where the bench's devices keep their memory
-    TraceFtdi* trace = nullptr;   // the trace around it, if tracing
+    std::shared_ptr<const BenchMemory> benchAtStart;  // the memory as the run found it
+    TraceFtdi* trace = nullptr;                       // the trace around it, if tracing
     std::string traceFile;
 };
 
-// Ends a run: the simulated devices' memory goes back into the bench file (a
-// failure there is a `warning`, the run's work is done), and the trace is
-// completed (a trace that could not be written to its end gives false and
-// `error`).
+// Ends a run: the cells that the run changed on the simulated devices go
+// back into the bench file, and the trace is completed. A write-back that
+// failed or a trace that could not be written to its end gives false and
+// `error` (a line each).
 bool FinishBackend(Backend& backend, std::string& warning, std::string& error);
 
 // The simulated bench runs on `clock` (virtual time on the command line and

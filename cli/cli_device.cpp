@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 
+#include "cli/cli_signals.h"
 #include "cli/exit_codes.h"
 #include "core/link/connect.h"
 #include "core/service/eeprom_cells.h"
@@ -24,6 +26,26 @@ private:
     CliSession& session_;
 };
 
+// Lines of a core step kept back until its outcome says whether they are
+// reports or failure reasons.
+class HeldLines final : public Log {
+public:
+    void addLine(const std::string& line) override { lines.push_back(line); }
+    void clear() override {}
+    // Into the session's log; as failure lines when `failed`, except the
+    // separator of hyphens, which stays a plain line.
+    void release(CliSession& session, bool failed) const {
+        for (const std::string& line : lines) {
+            if (failed && !line.starts_with("-----")) {
+                session.fail(line);
+            } else {
+                session.log.addLine(line);
+            }
+        }
+    }
+    std::vector<std::string> lines;
+};
+
 int PinFailureStatus(PinResult result) {
     return result == PinResult::AdapterGone ? kExitNoAdapter : kExitDevice;
 }
@@ -38,26 +60,40 @@ int ConnectCliDevice(CliSession& session, ReadResult* read) {
         ReportPinFailure(failures, pins);
         return PinFailureStatus(pins);
     }
-    const IdentifyOutcome outcome = IdentifyDevice(link, session.link, session.log, false);
-    if (outcome.result != IdentifyResult::Connected) {
-        session.err << Tr(outcome.result == IdentifyResult::NoReply ? "NICHT verbunden(1) !"
-                                                                    : "NICHT verbunden(2) !")
-                    << '\n';
-        return kExitDevice;
-    }
+    if (StoppedBySignal(session)) return StopExitStatus();
+    HeldLines identify;
+    const IdentifyOutcome outcome = IdentifyDevice(link, session.link, identify, false);
+    identify.release(session, outcome.result != IdentifyResult::Connected);
+    if (outcome.result != IdentifyResult::Connected) return kExitDevice;
+    if (StoppedBySignal(session)) return StopExitStatus();
     // The quiet read that ends every connect, as in the window.
     session.clock.sleepMs(kReadAfterConnectMs);
     ReplyBuffer buffer{};
-    const ReadResult result = ReadSettings(link, session.link, buffer, session.log, false);
-    if (!result.ok) {
-        session.err << Tr("Keine oder falsche Antwort vom Gerät !!!") << '\n';
-        return kExitDevice;
-    }
+    const ReadResult result = ReadCliSettings(session, buffer);
+    if (!result.ok) return kExitDevice;
     if (read) *read = result;
+    if (StoppedBySignal(session)) return StopExitStatus();
     return kExitOk;
 }
 
+ReadResult ReadCliSettings(CliSession& session, ReplyBuffer& buffer) {
+    LinkContext link{session.api, session.clock};
+    HeldLines lines;
+    const ReadResult result = ReadSettings(link, session.link, buffer, lines, false);
+    lines.release(session, !result.ok);
+    return result;
+}
+
+bool StoppedBySignal(const CliSession& session) {
+    return StopRequested() && !(session.ctrlCEndsWork && StopSignal() == SIGINT);
+}
+
 int FinishCliDevice(CliSession& session, int status) {
+    const bool stopped = StoppedBySignal(session);
+    if (stopped) {
+        session.fail(Tr("Abgebrochen durch %s.", StopSignalName()));
+        status = StopExitStatus();
+    }
     // Without a link nothing was restarted; a vanished adapter cannot take
     // another pin change.
     if (session.options.stay || session.link == 0 || status == kExitNoAdapter) return status;
@@ -65,11 +101,23 @@ int FinishCliDevice(CliSession& session, int status) {
         const std::int64_t stored = *session.cellWrittenAtMs + kCellStoreMs;
         if (session.clock.nowMs() < stored) session.clock.sleepMs(stored - session.clock.nowMs());
     }
+    const int restart = RestoreOperatingMode(session);
+    if (stopped || restart == kExitOk) return status;
+    return status == kExitOk ? restart : status;
+}
+
+int RestoreOperatingMode(CliSession& session) {
+    // A signal during the restart is only noted: the pins are set first.
     LinkContext link{session.api, session.clock};
-    const PinResult pins = PowerUpForOperation(link, session.link, session.log);
-    if (pins == PinResult::Ok) return status;
-    session.err << Tr("Das Gerät ist nicht im Betriebsmodus.") << '\n';
-    return status == kExitOk ? PinFailureStatus(pins) : status;
+    const PinResult pins = RunPinSequence(link, session.link, kOperatingPowerUp);
+    if (pins == PinResult::Ok) {
+        session.log.addLine(Tr("Verbindung getrennt, Gerät im Betriebsmodus !"));
+        return kExitOk;
+    }
+    FailureLog failures(session);
+    ReportPinFailure(failures, pins);
+    session.fail(Tr("Das Gerät ist nicht im Betriebsmodus."));
+    return PinFailureStatus(pins);
 }
 
 int ConfirmCli(CliSession& session, const std::string& question) {

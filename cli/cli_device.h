@@ -15,10 +15,24 @@ namespace zaz::cli {
 // The status block read stays in `read` when given.
 int ConnectCliDevice(CliSession& session, ReadResult* read = nullptr);
 
+// A quiet settings read over the session's link; its failure lines also
+// reach standard error.
+ReadResult ReadCliSettings(CliSession& session, ReplyBuffer& buffer);
+
+// True when a stop signal arrived that ends the command's work early (for
+// a command whose Ctrl-C is a normal end, only SIGTERM or SIGHUP).
+bool StoppedBySignal(const CliSession& session);
+
 // The end of a command that connected: unless --stay, the device restarts in
-// its operating mode. Returns `status`, or the disconnect's failure when
-// `status` was kExitOk.
+// its operating mode, after a written cell had its time to store. Returns
+// `status`, or the disconnect's failure when `status` was kExitOk. After a
+// stop signal it says so before the restart and returns 128 + the signal.
 int FinishCliDevice(CliSession& session, int status);
+
+// Restarts the device in its operating mode over the open link and says so,
+// or says why not: kExitOk, kExitDevice (the pins did not switch) or
+// kExitNoAdapter (the adapter is gone).
+int RestoreOperatingMode(CliSession& session);
 
 // kExitOk when --yes was given or the user answered yes on a terminal;
 // kExitUsage with a message when neither --yes nor a terminal can answer;

@@ -1,18 +1,26 @@
 #include "cli/cli_session.h"
 
+#include <sys/stat.h>
+
+#include "cli/cli_signals.h"
 #include "cli/exit_codes.h"
+#include "core/link/adapter_search.h"
 #include "core/link/link.h"
 #include "core/text/translate.h"
 
 namespace zaz::cli {
 
-void CliSession::fail(const std::string& line) {
-    log.addLine(line);
-    err << line << '\n' << std::flush;
+bool SameDestination(int fd1, int fd2) {
+    struct stat a {};
+    struct stat b {};
+    if (fstat(fd1, &a) != 0 || fstat(fd2, &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 int OpenCliLink(CliSession& session) {
     if (session.link != 0) return kExitOk;
+    // From the first touch of an adapter on, a signal waits for a safe point.
+    ArmStopSignals();
     std::uint32_t portId = 0;
     if (session.options.port) {
         portId = *session.options.port;
@@ -21,12 +29,14 @@ int OpenCliLink(CliSession& session) {
         const auto adapters = ListAdapters(session.api, kOpenMaxAdapters);
         if (adapters.empty()) {
             session.fail(Tr("Kein nutzbarer Adapter gefunden."));
+            for (const std::string& line : AccessDeniedLines(session.api)) session.fail(line);
             return kExitNoAdapter;
         }
         portId = adapters.front().portId;
     }
     if (!EnsureLink(session.api, session.link, portId, kLinkBaud)) {
         session.fail(Tr("Der Adapter mit der port-ID %lu lässt sich nicht öffnen.", portId));
+        for (const std::string& line : AccessDeniedLines(session.api)) session.fail(line);
         return kExitNoAdapter;
     }
     return kExitOk;

@@ -13,17 +13,33 @@
 
 namespace zaz::cli {
 
-// The log console of the terminal: one line per log line.
+// The log console of the terminal: one line per log line on `out`. An error
+// line also goes to `err`, once: when both end up in the same place (one
+// terminal, one pipe, one file), it is written there only once.
 class StreamLog final : public Log {
 public:
-    explicit StreamLog(std::ostream& out) : out_(out) {}
+    explicit StreamLog(std::ostream& out, std::ostream* err = nullptr, bool merged = false)
+        : out_(out), err_(err == &out ? nullptr : err), merged_(merged) {}
     void addLine(const std::string& line) override { out_ << line << '\n' << std::flush; }
+    void addError(const std::string& line) override {
+        if (!err_) {
+            addLine(line);
+            return;
+        }
+        if (!merged_) addLine(line);
+        *err_ << line << '\n' << std::flush;
+    }
     // Printed lines cannot be taken back; a new report simply follows.
     void clear() override {}
 
 private:
     std::ostream& out_;
+    std::ostream* err_;
+    bool merged_;
 };
+
+// True when the two descriptors lead to the same file, terminal or pipe.
+bool SameDestination(int fd1, int fd2);
 
 struct CliSession {
     FtdiApi& api;
@@ -37,8 +53,11 @@ struct CliSession {
     // before the cell had its time to store the value.
     std::optional<std::int64_t> cellWrittenAtMs{};
 
-    // An error line: into the log and onto standard error.
-    void fail(const std::string& line);
+    // Ctrl-C ends this command's work as a normal end (monitor, test-output).
+    bool ctrlCEndsWork = false;
+
+    // An error line: into the log and onto standard error, seen once.
+    void fail(const std::string& line) { log.addError(line); }
 };
 
 // Opens the link to the adapter of --port, or else the first one found.

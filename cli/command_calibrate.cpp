@@ -2,6 +2,7 @@
 // three reaction speeds and, on a device calibrated for the first time, the
 // date (today's unless --date) and the tester mark.
 #include "cli/cli_device.h"
+#include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/service_args.h"
@@ -32,7 +33,8 @@ int RunCalibrate(CliSession& session, const CommandArgs& args) {
         mark.reset();
     }
     if (!mark || !date) {
-        session.fail(Tr("Aufruf: calibrate [--tester ABC] [--date YYYY-MM-DD]"));
+        session.fail(Tr("Aufruf: calibrate [--tester ABC] [--date YYYY-MM-DD] mit einem Datum von "
+                        "2000-01-01 bis 2254-12-31 und bis zu drei Zeichen"));
         return kExitUsage;
     }
     if (const int status = ConfirmCli(
@@ -41,18 +43,27 @@ int RunCalibrate(CliSession& session, const CommandArgs& args) {
         status != kExitOk) {
         return status;
     }
-    int status = ConnectCliDevice(session);
+    ReadResult connected;
+    int status = ConnectCliDevice(session, &connected);
+    // The window offers the calibration only where there are levels to measure.
+    if (status == kExitOk && connected.block.sensitivityDevice()) {
+        session.fail(
+            Tr("Das Gerät ist ein Empfindlichkeitsgerät ohne Messwerte: es wird nicht "
+               "kalibriert."));
+        status = kExitDevice;
+    }
     if (status == kExitOk) {
         LinkContext link{session.api, session.clock};
         ReplyBuffer buffer{};
         CalibrationHooks hooks;
         hooks.readSettings = [&]() -> std::optional<int> {
-            const ReadResult read = ReadSettings(link, session.link, buffer, session.log, false);
+            const ReadResult read = ReadCliSettings(session, buffer);
             if (!read.ok) return std::nullopt;
             return read.block.settings[SettingsRecord::kReaction];
         };
         hooks.ensureLink = [&] { return session.link; };
         hooks.today = [&] { return *date; };
+        hooks.stopRequested = [] { return StopRequested(); };
         status = CalibrationStatus(Calibrate(link, buffer, session.log, hooks, *mark));
     }
     return FinishCliDevice(session, status);

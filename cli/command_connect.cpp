@@ -15,18 +15,7 @@ int RunConnect(CliSession& session, const CommandArgs&) {
 
 int RunDisconnect(CliSession& session, const CommandArgs&) {
     if (const int status = OpenCliLink(session); status != kExitOk) return status;
-    LinkContext link{session.api, session.clock};
-    switch (PowerUpForOperation(link, session.link, session.log)) {
-        case PinResult::Ok:
-            return kExitOk;
-        case PinResult::Failed:
-            session.err << Tr("Das Gerät ist nicht im Betriebsmodus.") << '\n';
-            return kExitDevice;
-        case PinResult::AdapterGone:
-            session.err << Tr("Das Gerät ist nicht im Betriebsmodus.") << '\n';
-            return kExitNoAdapter;
-    }
-    return kExitDevice;
+    return RestoreOperatingMode(session);
 }
 
 }  // namespace zaz::cli

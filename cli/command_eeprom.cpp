@@ -1,6 +1,7 @@
 // eeprom-read FROM [TO] and eeprom-write ADDRESS VALUE: single cells of the
 // device's memory, as the EEPROM window reads and writes them.
 #include "cli/cli_device.h"
+#include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/service_args.h"
@@ -22,7 +23,8 @@ int RunEepromRead(CliSession& session, const CommandArgs& args) {
         LinkContext link{session.api, session.clock};
         ReplyBuffer buffer{};
         const CellListing listing =
-            ListCells(link, session.link, buffer, session.log, *first, [&] { return *last; });
+            ListCells(link, session.link, buffer, session.log, *first, [&] { return *last; },
+                      [] { return StopRequested(); });
         if (!listing.complete()) status = kExitDevice;
     }
     return FinishCliDevice(session, status);

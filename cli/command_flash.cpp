@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/cli_device.h"
+#include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/firmware_file.h"
@@ -61,16 +62,23 @@ public:
         written_ = true;
     }
     void progressEnded() override { endLine(); }
+    bool stopRequested(int confirmedBlocks) override {
+        confirmed_ = confirmedBlocks;
+        return StopRequested();
+    }
+
+    int confirmed() const { return confirmed_; }
 
     // Log: keeps the lines since the last clear.
     void addLine(const std::string& line) override { lines_.push_back(line); }
     void clear() override { lines_.clear(); }
 
-    // The transfer's last report: the outcome after a completed run, the
-    // reason after an abort.
+    // Ends the progress line; on a terminal then the transfer's last report:
+    // the outcome after a completed run, the reason after an abort (a stop
+    // has none of its own).
     void printReport(TransferOutcome outcome) {
-        if (!inPlace_ || lines_.empty()) return;
         endLine();
+        if (!inPlace_ || lines_.empty() || outcome == TransferOutcome::Stopped) return;
         const bool completed = outcome == TransferOutcome::Programmed ||
                                outcome == TransferOutcome::ProgrammedAfterResends;
         if (completed) {
@@ -90,11 +98,24 @@ private:
     bool inPlace_;
     bool written_ = false;
     int blocks_ = 0;
+    int confirmed_ = 0;
     std::int64_t startUs_ = 0;
     std::vector<std::string> lines_;
 };
 
-int StatusOf(TransferOutcome outcome) { return TransferSucceeded(outcome) ? kExitOk : kExitDevice; }
+// After a transfer that did not complete, the device is not restarted: a
+// restart would run an incomplete image, while the bootloader that still
+// waits takes a repeated update. The lines say so instead of the restart's
+// "Gerät im Betriebsmodus".
+int UnfinishedFlash(CliSession& session, TransferOutcome outcome, int confirmed, int blocks) {
+    if (outcome == TransferOutcome::Stopped) {
+        session.fail(Tr("Update abgebrochen durch %s.", StopSignalName()));
+    }
+    // Every block was confirmed when only the end frame was lost.
+    if (outcome == TransferOutcome::EndFrameLost) confirmed = blocks;
+    ReportUnfinishedUpdate(session.log, outcome, confirmed, blocks);
+    return outcome == TransferOutcome::Stopped ? StopExitStatus() : kExitDevice;
+}
 
 }  // namespace
 
@@ -111,7 +132,8 @@ int RunFlash(CliSession& session, const CommandArgs& args) {
     if (const int status = ConfirmCli(session, Tr(kRiskNotice)); status != kExitOk) return status;
 
     const std::uint32_t portId = ChosenPortId(session);
-    if (const int status = ConnectCliDevice(session); status != kExitOk) {
+    // A stop before the update-mode command leaves the device as it was.
+    if (const int status = ConnectCliDevice(session); status != kExitOk || StopRequested()) {
         return FinishCliDevice(session, status);
     }
     LinkContext link{session.api, session.clock};
@@ -135,10 +157,14 @@ int RunFlash(CliSession& session, const CommandArgs& args) {
     const TransferOutcome outcome = ProgramBlocks(boot, image, progress);
     progress.printReport(outcome);
     CloseAdapter(link, handle);
+    if (!TransferSucceeded(outcome)) {
+        return UnfinishedFlash(session, outcome, progress.confirmed(),
+                               BlockCount(image.application()));
+    }
 
     // The link back for the end of the command, as the window reopens it.
     session.link = OpenAdapter(session.api, portId, kLinkBaud);
-    return FinishCliDevice(session, StatusOf(outcome));
+    return FinishCliDevice(session, kExitOk);
 }
 
 }  // namespace zaz::cli

@@ -2,7 +2,6 @@
 // update would, prints what it holds and how many blocks a flash would send,
 // and optionally writes the whole 16,384-byte image.
 #include <cstdio>
-#include <fstream>
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
@@ -10,6 +9,7 @@
 #include "cli/service_args.h"
 #include "core/text/translate.h"
 #include "core/update/block_transfer.h"
+#include "core/util/atomic_file.h"
 
 namespace zaz::cli {
 
@@ -28,15 +28,17 @@ void PrintArea(CliSession& session, const char* name, const HexArea& area) {
     session.log.addLine(line);
 }
 
-// Application area, then top area: the image from address 0 to 0x3FFF.
-bool WriteImage(const UpdateImage& image, const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+// Application area, then top area: the image from address 0 to 0x3FFF,
+// written as settings files are: the whole image or the old file.
+bool WriteImage(const UpdateImage& image, const std::string& path, std::string& reason) {
+    AtomicFileWriter writer;
+    if (!writer.begin(path, reason)) return false;
     for (const HexArea& area : image.areas) {
-        out.write(reinterpret_cast<const char*>(area.bytes.data()),
-                  static_cast<std::streamsize>(area.bytes.size()));
+        const std::string_view bytes(reinterpret_cast<const char*>(area.bytes.data()),
+                                     area.bytes.size());
+        if (!writer.write(bytes, reason)) return false;
     }
-    out.close();
-    return !out.fail();
+    return writer.commit(reason);
 }
 
 }  // namespace
@@ -59,8 +61,8 @@ int RunHex(CliSession& session, const CommandArgs& args) {
     const int blocks = BlockCount(image.application());
     session.log.addLine(Tr("Blöcke für den Bootloader: %d", blocks));
     if (given[0]) {
-        if (!WriteImage(image, *given[0])) {
-            session.fail(Tr("Fehler: kann Datei %s nicht schreiben", *given[0]));
+        if (std::string reason; !WriteImage(image, *given[0], reason)) {
+            session.fail(Tr("Fehler: kann Datei %s nicht schreiben", *given[0]) + ": " + reason);
             return kExitFile;
         }
         session.log.addLine(

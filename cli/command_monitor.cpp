@@ -2,10 +2,10 @@
 // window's monitoring does, one line per reading; the output test on top.
 #include <unistd.h>
 
-#include <csignal>
 #include <iostream>
 
 #include "cli/cli_device.h"
+#include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/service_args.h"
@@ -17,23 +17,12 @@ namespace zaz::cli {
 
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
-extern "C" void OnInterrupt(int) { gInterrupted = 1; }
-
-// Ctrl-C ends the readings, so that the device still goes back into its
-// operating mode.
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        gInterrupted = 0;
-        previous_ = std::signal(SIGINT, OnInterrupt);
-    }
-    ~InterruptGuard() { std::signal(SIGINT, previous_); }
-    bool interrupted() const { return gInterrupted != 0; }
-
-private:
-    void (*previous_)(int) = SIG_DFL;
-};
+// Waits until `period` after the start of the previous reading, as a timer
+// ticks from start to start; a reading that took longer is followed at once.
+void WaitForTick(Clock& clock, std::int64_t previousStartMs) {
+    const std::int64_t next = previousStartMs + kMonitorPeriodMs;
+    if (clock.nowMs() < next) clock.sleepMs(next - clock.nowMs());
+}
 
 constexpr int kBarWidth = 30;
 constexpr int kMaxCount = 1'000'000'000;
@@ -67,7 +56,7 @@ std::string ReadingLine(const StatusBlock& block) {
 // marked: "[#########|###   |        ]".
 std::string LevelBarText(const StatusBlock& block) {
     if (block.sensitivityDevice()) return {};
-    const LevelBarValues v = LevelBar(block, false);
+    const LevelBarValues v = LevelBarValuesFor(block, false);
     const int span = std::max(1, v.maximum - v.minimum);
     const auto column = [&](int value) {
         return std::clamp((value - v.minimum) * (kBarWidth - 1) / span, 0, kBarWidth - 1);
@@ -117,15 +106,21 @@ int RunMonitor(CliSession& session, const CommandArgs& args) {
         session.fail(Tr("Aufruf: monitor [--count N] mit N >= 1"));
         return kExitUsage;
     }
+    // Ctrl-C ends the readings as a normal end; the device still goes back
+    // into its operating mode.
+    session.ctrlCEndsWork = true;
     int status = ConnectCliDevice(session);
     if (status == kExitOk) {
-        InterruptGuard interrupt;
         ReadingOutput output(session);
-        LinkContext link{session.api, session.clock};
         ReplyBuffer buffer{};
-        for (int reading = 0; reading < *count && !interrupt.interrupted(); ++reading) {
-            if (reading > 0) session.clock.sleepMs(kMonitorPeriodMs);
-            const ReadResult read = ReadSettings(link, session.link, buffer, session.log, false);
+        std::int64_t startMs = session.clock.nowMs();
+        for (int reading = 0; reading < *count && !StopRequested(); ++reading) {
+            if (reading > 0) {
+                WaitForTick(session.clock, startMs);
+                if (StopRequested()) break;
+            }
+            startMs = session.clock.nowMs();
+            const ReadResult read = ReadCliSettings(session, buffer);
             if (!read.ok) {
                 status = kExitDevice;
                 break;
@@ -137,25 +132,32 @@ int RunMonitor(CliSession& session, const CommandArgs& args) {
 }
 
 int RunTestOutput(CliSession& session, const CommandArgs&) {
+    // Ctrl-C ends the test as its button would.
+    session.ctrlCEndsWork = true;
     int status = ConnectCliDevice(session);
     if (status == kExitOk) {
-        InterruptGuard interrupt;
-        LinkContext link{session.api, session.clock};
         ProgramValues values;
         OutputTest test(values);
         test.start(session.log);
         // Only the readings of the ticks count, as in the window; the connect
         // already made the read that starts monitoring.
         TestTick tick = TestTick::Waiting;
-        while (tick == TestTick::Waiting && !interrupt.interrupted()) {
-            session.clock.sleepMs(kMonitorPeriodMs);
-            values.ReplyOk =
-                ReadSettings(link, session.link, values.replyBuffer, session.log, false).ok;
-            if (!values.ReplyOk) break;
+        bool readFailed = false;
+        std::int64_t startMs = session.clock.nowMs();
+        while (tick == TestTick::Waiting && !StopRequested()) {
+            WaitForTick(session.clock, startMs);
+            if (StopRequested()) break;
+            startMs = session.clock.nowMs();
+            values.ReplyOk = ReadCliSettings(session, values.replyBuffer).ok;
+            if (!values.ReplyOk) {
+                readFailed = true;
+                break;
+            }
             tick = test.tick(session.log);
         }
         test.finish(session.log);
-        if (tick != TestTick::Switched) status = kExitDevice;
+        const bool endedByUser = StopRequested() && tick == TestTick::Waiting && !readFailed;
+        if (tick != TestTick::Switched && !endedByUser) status = kExitDevice;
     }
     return FinishCliDevice(session, status);
 }

@@ -13,9 +13,12 @@ namespace zaz::cli {
 
 namespace {
 
-bool LoadFile(CliSession& session, const std::string& path, SettingsFileData& data) {
+// A file without settings is refused: sending or comparing it would use
+// values that nobody chose.
+bool LoadFile(CliSession& session, const std::string& path, SettingsFileData& data,
+              SettingsFileNumbers* numbers = nullptr) {
     std::string error;
-    if (LoadSettingsFile(path, data, error)) return true;
+    if (ReadSettingsFile(path, data, numbers, error) == SettingsFileRead::kOk) return true;
     session.fail(error);
     return false;
 }
@@ -26,34 +29,47 @@ SettingsRecord RecordToSend(const SettingsRecord& fromFile, const StatusBlock& d
     return editor::ApplyEditorRules(fromFile, device.sensitivityDevice());
 }
 
-int SendRecord(CliSession& session, const SettingsFileData& file, const StatusBlock& device) {
+int SendRecord(CliSession& session, const SettingsFileData& file,
+               const SettingsFileNumbers& numbers, const StatusBlock& device) {
     const SettingsRecord record = RecordToSend(file.record, device);
-    for (const FieldDifference& d : DifferingFields(file.record, record)) {
+    for (const ChangedValue& d : ChangedValues(numbers, record)) {
         session.log.addLine(
-            Tr("%s: %d aus der Datei wird als %d gesendet.", d.key, d.first, d.second));
+            Tr("%s: %d aus der Datei wird als %d gesendet.", d.key, d.inFile, d.sent));
     }
     LinkContext link{session.api, session.clock};
     ReplyBuffer buffer{};
     const SendResult result = SendSettings(
         link, session.link, record, session.log,
-        [&] { return ReadSettings(link, session.link, buffer, session.log, false); },
+        [&] { return ReadCliSettings(session, buffer); },
         [&](int) { session.cellWrittenAtMs = session.clock.nowMs(); });
     if (result.ok()) return kExitOk;
     for (std::size_t i : result.differing) {
-        session.err << Tr("Zelle %d (%s) hält den gesendeten Wert nicht.", static_cast<int>(i),
-                          std::string(SettingsRecord::kFieldNames[i]))
-                    << '\n';
+        session.fail(Tr("Zelle %d (%s) hält den gesendeten Wert nicht.", static_cast<int>(i),
+                        std::string(SettingsRecord::kFieldNames[i])));
     }
     return kExitDevice;
 }
 
+// A key passes when the device holds the file's own value (after the
+// low-bits rule) or the value that send would make of it: a file read from
+// the device and a file sent to it both verify.
 int VerifyRecord(CliSession& session, const SettingsFileData& file, const StatusBlock& device) {
-    const SettingsRecord expected = RecordToSend(file.record, device);
-    const std::vector<FieldDifference> differences = DifferingFields(device.settings, expected);
-    for (const FieldDifference& d : differences) {
-        session.log.addLine(Tr("%s: Gerät %d, Datei %d", d.key, d.first, d.second));
+    const SettingsRecord sent = RecordToSend(file.record, device);
+    bool differs = false;
+    for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
+        if (!StartsField(i)) continue;
+        const int held = FieldValue(device.settings, i);
+        const int inFile = FieldValue(file.record, i);
+        const int sending = FieldValue(sent, i);
+        if (held == inFile || held == sending) continue;
+        differs = true;
+        const std::string key(SettingsRecord::kFieldNames[i]);
+        session.fail(inFile == sending
+                                ? Tr("%s: Gerät %d, Datei %d", key, held, inFile)
+                                : Tr("%s: Gerät %d, Datei %d (gesendet als %d)", key, held,
+                                     inFile, sending));
     }
-    if (!differences.empty()) return kExitDevice;
+    if (differs) return kExitDevice;
     session.log.addLine(Tr("Das Gerät hält die Einstellungen der Datei."));
     return kExitOk;
 }
@@ -62,7 +78,8 @@ int VerifyRecord(CliSession& session, const SettingsFileData& file, const Status
 
 int RunSend(CliSession& session, const CommandArgs& args) {
     SettingsFileData file;
-    if (!LoadFile(session, args.at(0), file)) return kExitFile;
+    SettingsFileNumbers numbers;
+    if (!LoadFile(session, args.at(0), file, &numbers)) return kExitFile;
     if (const int status = ConfirmCli(
             session, Translate("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n"));
         status != kExitOk) {
@@ -70,7 +87,7 @@ int RunSend(CliSession& session, const CommandArgs& args) {
     }
     ReadResult read;
     int status = ConnectCliDevice(session, &read);
-    if (status == kExitOk) status = SendRecord(session, file, read.block);
+    if (status == kExitOk) status = SendRecord(session, file, numbers, read.block);
     return FinishCliDevice(session, status);
 }
 

@@ -1,5 +1,6 @@
 // version and info: the version check and the device's calibration history.
 #include "cli/cli_device.h"
+#include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "core/service/version_info.h"
@@ -23,9 +24,9 @@ int RunInfo(CliSession& session, const CommandArgs&) {
     if (status == kExitOk) {
         LinkContext link{session.api, session.clock};
         ReplyBuffer buffer{};
-        if (ReadDeviceInfo(link, session.link, buffer, session.log).failedReads > 0) {
-            status = kExitDevice;
-        }
+        const DeviceInfo info = ReadDeviceInfo(link, session.link, buffer, session.log,
+                                               [] { return StopRequested(); });
+        if (info.failedReads > 0) status = kExitDevice;
     }
     return FinishCliDevice(session, status);
 }

@@ -11,9 +11,12 @@ int LoadFirmwareFile(CliSession& session, const std::string& path, UpdateImage& 
     switch (ReadUpdateImage(path, image, &messages)) {
         case ImageLoad::Ok:
             return kExitOk;
-        case ImageLoad::CannotOpen:
-            session.fail(Tr("Fehler: kann Datei nicht öffnen") + ": " + path);
+        case ImageLoad::CannotOpen: {
+            std::string line = Tr("Fehler: kann Datei nicht öffnen") + ": " + path;
+            if (!messages.empty()) line += ": " + messages.front();
+            session.fail(line);
             return kExitFile;
+        }
         case ImageLoad::NoMemory:
             session.fail(Tr("Fehler: kein Speicher für das Update-Abbild"));
             return kExitFile;

@@ -28,6 +28,10 @@ constexpr HelpRow kOptionRows[] = {
     {"--version", N_("die Version")},
 };
 
+constexpr HelpRow kEnvironmentRows[] = {
+    {"ZAZODUR_LANG", N_("Sprache der Texte, wenn --lang fehlt")},
+};
+
 constexpr HelpRow kExitRows[] = {
     {"0", N_("Erfolg")},
     {"1", N_("das Gerät hat nicht geantwortet oder einen Fehler gemeldet")},
@@ -40,17 +44,25 @@ constexpr int kOptionWidth = 20;
 constexpr int kExitWidth = 4;
 
 void PrintRow(std::ostream& out, const std::string& left, const char* text, int width) {
-    out << "  " << std::left << std::setw(width) << left;
-    // A left column as wide as its place gets a line of its own, so that the
-    // text never runs into it.
-    if (static_cast<int>(left.size()) >= width) out << "\n  " << std::string(width, ' ');
+    // A left column that leaves less than two blanks before the text gets a
+    // line of its own, so that the text never runs into it (and man page
+    // tools, which split at two blanks, see where it begins).
+    if (static_cast<int>(left.size()) >= width - 1)
+        out << "  " << left << "\n  " << std::string(width, ' ');
+    else
+        out << "  " << std::left << std::setw(width) << left;
     out << Tr(text) << '\n';
 }
 
 }  // namespace
 
 void PrintHelp(std::ostream& out) {
-    out << Tr("Aufruf:") << ' ' << kUsageLine << "\n\n" << Tr("Optionen:") << '\n';
+    out << Tr("Aufruf:") << ' ' << kUsageLine << "\n\n"
+        << Tr("Liest, prüft, speichert und sendet die Einstellungen des Tasters, kalibriert "
+              "ihn, zeigt seinen Zustand und aktualisiert seine Firmware über einen "
+              "FTDI-USB-Adapter.")
+        << "\n\n"
+        << Tr("Optionen:") << '\n';
     for (const HelpRow& row : kOptionRows) PrintRow(out, row.left, row.text, kOptionWidth);
     out << '\n' << Tr("Befehle:") << '\n';
     for (const CliCommand& command : CliCommands()) {
@@ -58,6 +70,8 @@ void PrintHelp(std::ostream& out) {
         if (*command.argsUsage) left += std::string(" ") + command.argsUsage;
         PrintRow(out, left, command.summary, kOptionWidth);
     }
+    out << '\n' << Tr("Umgebung:") << '\n';
+    for (const HelpRow& row : kEnvironmentRows) PrintRow(out, row.left, row.text, kOptionWidth);
     out << '\n' << Tr("Exit-Status:") << '\n';
     for (const HelpRow& row : kExitRows) PrintRow(out, row.left, row.text, kExitWidth);
 }

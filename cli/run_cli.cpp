@@ -1,10 +1,15 @@
 #include "cli/run_cli.h"
 
+#include <unistd.h>
+
 #include <exception>
+#include <iostream>
 
 #include "backends/backend_select.h"
+#include "cli/cli_device.h"
 #include "cli/cli_options.h"
 #include "cli/cli_session.h"
+#include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/help.h"
@@ -39,25 +44,33 @@ const CliCommand* ChooseCommand(const CliOptions& options, std::ostream& err) {
     return command;
 }
 
+// Standard output and standard error of the process lead to one place.
+bool MergedStreams(const std::ostream& out, const std::ostream& err) {
+    return &out == &std::cout && &err == &std::cerr &&
+           SameDestination(STDOUT_FILENO, STDERR_FILENO);
+}
+
 // The simulated bench runs in virtual time unless --realtime asks otherwise.
 // Real adapters always use real time: the device needs its pauses.
 int RunCommand(const CliCommand& command, const CliOptions& options, std::ostream& out,
-               std::ostream& err) {
+               std::ostream& err, const CliTestHooks& hooks) {
+    SignalScope signals;
     VirtualClock virtualClock;
     SystemClock systemClock;
     const bool virtualTime = options.backend.simulate && !options.realtime;
     Clock& clock = virtualTime ? static_cast<Clock&>(virtualClock) : systemClock;
-    StreamLog log(out);
+    StreamLog log(out, &err, MergedStreams(out, err));
     Backend backend = MakeBackend(options.backend, clock);
     if (!backend.api) {
-        log.addLine(backend.error);
-        err << backend.error << '\n';
+        log.addError(backend.error);
         return backend.badFile ? kExitFile : kExitNoAdapter;
     }
-    CliSession session{*backend.api, clock, log, err, options};
+    std::unique_ptr<FtdiApi> wrapped = hooks.wrapApi ? hooks.wrapApi(*backend.api) : nullptr;
+    CliSession session{wrapped ? *wrapped : *backend.api, clock, log, err, options};
     session.data = &out;
     int status = command.run(session, options.args);
     CloseCliLink(session);
+    if (StoppedBySignal(session)) status = StopExitStatus();
     std::string warning;
     std::string error;
     if (!FinishBackend(backend, warning, error)) {
@@ -65,12 +78,20 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
         if (status == kExitOk) status = kExitFile;
     }
     if (!warning.empty()) err << warning << '\n';
+    // A closed pipe or a full disk on standard output is a failed write, not
+    // a silent success.
+    out.flush();
+    if (!out) {
+        err << Tr("Die Ausgabe konnte nicht geschrieben werden.") << '\n';
+        if (status == kExitOk) status = kExitFile;
+    }
     return status;
 }
 
 }  // namespace
 
-int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
+int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err,
+           const CliTestHooks& hooks) {
     try {
         const std::string programDir = ProgramDirectory(argc > 0 && argv[0] ? argv[0] : "");
         const std::string language = LanguageFromArguments(argc, argv);
@@ -91,7 +112,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         }
         const CliCommand* command = ChooseCommand(options, err);
         if (!command) return kExitUsage;
-        return RunCommand(*command, options, out, err);
+        return RunCommand(*command, options, out, err, hooks);
     } catch (const std::exception& e) {
         // Nothing below throws by design; this only keeps a surprise readable.
         err << e.what() << '\n';

@@ -3,10 +3,15 @@
 #include <charconv>
 
 #include "core/text/cp1252.h"
+#include "core/util/text_encoding.h"
 
 namespace zaz::cli {
 
 namespace {
+
+// The years whose year byte is not 0xFF, which reads as an erased cell.
+constexpr int kFirstYear = 2000;
+constexpr int kLastYear = 2254;
 
 bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -44,7 +49,7 @@ std::optional<CalendarDate> ParseDate(const std::string& text) {
     const auto year = Digits(t.substr(0, 4), 10);
     const auto month = Digits(t.substr(5, 2), 10);
     const auto day = Digits(t.substr(8, 2), 10);
-    if (!year || !month || !day || *year < 2000 || *year > 2255 || *month < 1 || *month > 12 ||
+    if (!year || !month || !day || *year < kFirstYear || *year > kLastYear || *month < 1 || *month > 12 ||
         *day < 1 || *day > DaysInMonth(*year, *month)) {
         return std::nullopt;
     }
@@ -52,6 +57,7 @@ std::optional<CalendarDate> ParseDate(const std::string& text) {
 }
 
 std::optional<TesterMark> ParseTesterMark(const std::string& utf8) {
+    if (!IsValidUtf8(utf8)) return std::nullopt;
     TesterMark mark{};
     std::size_t at = 0;
     for (std::size_t i = 0; at < utf8.size(); ++i) {

@@ -13,11 +13,12 @@ namespace zaz::cli {
 // An unsigned number, decimal or with a 0x prefix, from 0 to `maximum`.
 std::optional<int> ParseNumber(const std::string& text, int maximum);
 
-// A real calendar date "YYYY-MM-DD" that the device's year byte can hold
-// (2000..2255).
+// A real calendar date "YYYY-MM-DD" whose year the device's year byte holds
+// without reading as an erased cell (2000..2254).
 std::optional<CalendarDate> ParseDate(const std::string& text);
 
-// Up to three characters; each becomes one byte of the device's code page.
+// Up to three characters of well-formed UTF-8; each becomes one byte of the
+// device's code page.
 std::optional<TesterMark> ParseTesterMark(const std::string& utf8);
 
 // Command options "--name VALUE" / "--name=VALUE" among `args`. Returns

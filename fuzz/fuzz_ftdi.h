@@ -2,7 +2,7 @@
 // An adapter library whose every answer comes from the fuzzer's input: any
 // status, any count (more than asked included), any byte, pin state or
 // EEPROM word. Reads and writes move the virtual clock as a 2400-baud line
-// with a 1500 ms read time-out would, so time-outs and pauses behave.
+// with the link's read time-out would, so time-outs and pauses behave.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -100,7 +100,7 @@ public:
 
 private:
     static constexpr std::int64_t kByteUs = 10'000'000 / 2400;  // 10 bits at 2400 baud
-    static constexpr std::int64_t kReadTimeoutUs = 1'500'000;
+    static constexpr std::int64_t kReadTimeoutUs = std::int64_t{kReadTimeoutMs} * 1000;
 
     FuzzedDataProvider& in_;
     VirtualClock& clock_;

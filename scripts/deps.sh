@@ -2,8 +2,11 @@
 # Sourced by run.sh and test.sh.
 zazodur_packages="cmake g++ make pkg-config qt6-base-dev gettext libftdi1-dev libgtest-dev libgmock-dev fonts-dejavu-core qt6-translations-l10n"
 # The sanitizer run, the short fuzzing (clang's libFuzzer) and the package
-# test (dpkg-shlibdeps, file) in test.sh.
-zazodur_packages="$zazodur_packages clang libclang-rt-14-dev dpkg-dev file"
+# test in test.sh: dpkg-shlibdeps and dpkg-buildflags (dpkg-dev), the
+# manual pages (help2man, man-db), the bash completion, the AppStream
+# check and lintian.
+zazodur_packages="$zazodur_packages clang libclang-rt-14-dev dpkg-dev file help2man man-db"
+zazodur_packages="$zazodur_packages bash-completion appstream lintian"
 
 zazodur_install_deps() {
     local missing=""

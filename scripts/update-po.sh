@@ -19,9 +19,12 @@ find app core cli backends -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/nul
     LC_ALL=C sort >"$work/files"
 
 # Only our own markers count: N_ names a text, Translate and Tr look it up,
-# and Tr formats it printf-style. File-only locations keep diffs small.
+# and Tr formats it printf-style; TrN and TranslatePlural look up a counted
+# text (singular, plural). File-only locations keep diffs small.
 xgettext --from-code=UTF-8 -C --keyword= --keyword=N_ --keyword=Translate --keyword=Tr \
-    --flag=Tr:1:c-format --add-location=file --sort-by-file \
+    --keyword=TrN:1,2 --keyword=TranslatePlural:1,2 \
+    --flag=Tr:1:c-format --flag=TrN:1:c-format --flag=TrN:2:c-format \
+    --add-location=file --sort-by-file \
     --package-name=ZI-Zazodur --package-version=5.40 --msgid-bugs-address= \
     --files-from="$work/files" --output="$work/default.pot"
 

@@ -16,13 +16,20 @@ namespace {
 // Replies are a few bytes; the adapter's default 16 ms latency would be
 // added to every exchange.
 constexpr unsigned char kLatencyTimerMs = 2;
-// A read never waits for ever, even before the link sets its time-outs.
-constexpr std::uint32_t kDefaultReadTimeoutMs = 1500;
 constexpr int kStringSize = 128;
 constexpr std::uint16_t kFlowXonXoff = 0x0400;
 // Line status bit (high byte of the polled modem status): nothing left in
 // the chip's transmit buffer or shift register.
 constexpr unsigned short kTransmitterEmpty = 0x4000;
+
+// Whether the system lets this user open the USB device at all; without the
+// udev rule (or the group) libusb refuses it with an access error.
+bool AccessDenied(libusb_device* dev) {
+    libusb_device_handle* handle = nullptr;
+    const int rc = libusb_open(dev, &handle);
+    if (rc == 0) libusb_close(handle);
+    return rc == LIBUSB_ERROR_ACCESS;
+}
 
 // Serial number and description of a listed adapter, when it answers.
 void ReadStrings(ftdi_context* ctx, libusb_device* dev, std::string& serial,
@@ -40,7 +47,7 @@ void ReadStrings(ftdi_context* ctx, libusb_device* dev, std::string& serial,
 
 struct LibFtdiApi::Port {
     ftdi_context* ctx = nullptr;
-    std::uint32_t readTimeoutMs = kDefaultReadTimeoutMs;
+    std::uint32_t readTimeoutMs = kReadTimeoutMs;
 
     explicit Port(ftdi_context* c) : ctx(c) {}
     Port(const Port&) = delete;
@@ -89,7 +96,10 @@ FtStatus LibFtdiApi::createDeviceInfoList(std::uint32_t& count) {
         adapter.address = libusb_get_device_address(entry->dev);
         adapter.productId = desc.idProduct;
         adapter.release = desc.bcdDevice;
-        ReadStrings(ctx, entry->dev, adapter.serialNumber, adapter.description);
+        adapter.accessDenied = AccessDenied(entry->dev);
+        if (!adapter.accessDenied) {
+            ReadStrings(ctx, entry->dev, adapter.serialNumber, adapter.description);
+        }
         adapters_.push_back(std::move(adapter));
     }
     ftdi_list_free(&list);
@@ -267,6 +277,12 @@ FtStatus LibFtdiApi::readEE(FtHandle handle, std::uint32_t wordOffset, std::uint
     }
     value = word;
     return FtOk;
+}
+
+std::uint32_t LibFtdiApi::accessDeniedCount() {
+    std::uint32_t count = 0;
+    for (const ListedAdapter& a : adapters_) count += a.accessDenied ? 1 : 0;
+    return count;
 }
 
 }  // namespace zaz

@@ -43,6 +43,8 @@ public:
     FtStatus getBitMode(FtHandle handle, std::uint8_t& pins) override;
     FtStatus setBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
     FtStatus readEE(FtHandle handle, std::uint32_t wordOffset, std::uint16_t& value) override;
+    // Adapters of the last list that libusb refused to open (LIBUSB_ERROR_ACCESS).
+    std::uint32_t accessDeniedCount() override;
 
 private:
     // One adapter of the last device list, found again by its USB address.
@@ -53,6 +55,7 @@ private:
         std::uint16_t release = 0;  // bcdDevice
         std::string serialNumber;
         std::string description;
+        bool accessDenied = false;  // no permission on its USB device
     };
     struct Port;
 

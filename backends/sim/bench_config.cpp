@@ -1,6 +1,6 @@
 #include "backends/sim/bench_config.h"
 
-#include "backends/sim/chip_id.h"
+#include "core/link/chip_id.h"
 #include "core/settings/device_cells.h"
 #include "core/settings/settings_record.h"
 
@@ -13,8 +13,7 @@ namespace {
 void SetDefaultSettings(std::array<std::uint8_t, 256>& cells) {
     using R = SettingsRecord;
     cells[R::kOutput] = 0x00;
-    cells[R::kDynTimeHigh] = 0;
-    cells[R::kDynTimeLow] = 150;
+    R::setDynTimeIn(cells, 150);  // ms
     cells[R::kLed1Logic] = 0x04;  // red: output on
     cells[R::kLed2Logic] = 0x08;  // green: output off
     cells[R::kLed3Logic] = 0x01;  // blue: button touched

@@ -4,6 +4,7 @@
 // DefaultBench() is the bench without a file: one usable adapter carrying a
 // calibrated measuring device.
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,7 +32,7 @@ struct BootloaderFaults {
 struct DeviceFaults {
     bool silent = false;                 // ignores every frame: no answer at all
     int badCheckReplies = 0;             // the next N replies carry a wrong check
-    std::array<bool, 256> stuckCells{};  // cells that ignore writes
+    std::bitset<256> stuckCells;         // cells that ignore writes
     std::array<bool, 3> measureFails{};  // calibration measurement at speed 0, 1, 2 unanswered
     BootloaderFaults bootloader;
 };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "backends/sim/bench_config.h"
-#include "backends/sim/chip_id.h"
+#include "core/link/chip_id.h"
 #include "core/settings/settings_record.h"
 #include "core/text/translate.h"
 #include "core/util/ini_file.h"
@@ -360,10 +360,9 @@ void ReadSettingsFields(SectionReader& in, DeviceConfig& device) {
         if (i == SettingsRecord::kDynTimeLow) continue;  // shares the key with byte 1
         const std::string_view key = SettingsRecord::kFieldNames[i];
         if (i == SettingsRecord::kDynTimeHigh) {
-            std::uint16_t ms = static_cast<std::uint16_t>(device.cells[1] * 256 + device.cells[2]);
+            std::uint16_t ms = SettingsRecord::dynTimeIn(device.cells);
             in.number(key, ms, 0, 0xFFFF);
-            device.cells[SettingsRecord::kDynTimeHigh] = static_cast<std::uint8_t>(ms >> 8);
-            device.cells[SettingsRecord::kDynTimeLow] = static_cast<std::uint8_t>(ms & 0xFF);
+            SettingsRecord::setDynTimeIn(device.cells, ms);
         } else {
             in.number(key, device.cells[i], 0, 255);
         }

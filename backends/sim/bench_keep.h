@@ -3,7 +3,11 @@
 // the end of a run their cells and references are written back into the
 // bench file they came from (the built-in bench keeps its own file in the
 // user's state folder).
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "backends/sim/sim_ftdi.h"
 
@@ -13,11 +17,25 @@ namespace zaz {
 // empty when neither variable is set.
 std::string DefaultBenchStateFile();
 
-// Writes every cell and reference that differs from what `path` describes
-// into it, as keys of its [deviceN] sections, keeping its comments and other
-// keys; replaces the file atomically (a missing file is created with its
+// The cells and references of a bench's devices, by adapter position.
+struct DeviceMemory {
+    std::array<std::uint8_t, 256> cells{};
+    std::array<std::uint16_t, 3> references{};
+};
+struct BenchMemory {
+    std::vector<std::optional<DeviceMemory>> devices;
+};
+BenchMemory BenchMemoryOf(SimFtdi& bench);
+
+// Writes the cells and references that this run changed (those that differ
+// from `atStart`, taken when the bench was made) into `path`, as keys of its
+// [deviceN] sections, keeping its comments and other keys. Runs at the same
+// time lose nothing: the write-back holds a lock on a file beside `path`
+// (".NAME.lock"), reads the file anew under it and changes only this run's
+// cells. The file is replaced atomically (a missing one is created with its
 // folder). Nothing changed: the file is not touched. On failure the file
-// stays as it was and `warning` says why.
-bool KeepBenchMemory(SimFtdi& bench, const std::string& path, std::string& warning);
+// stays as it was and `error` says why.
+bool KeepBenchMemory(SimFtdi& bench, const BenchMemory& atStart, const std::string& path,
+                     std::string& error);
 
 }  // namespace zaz

@@ -34,7 +34,7 @@ void SimAdapter::vanish() {
 
 void SimAdapter::open(FtHandle handle) {
     handle_ = handle;
-    readTimeoutMs = kDefaultReadTimeoutMs;
+    readTimeoutMs = kReadTimeoutMs;
     line_.reset();
 }
 

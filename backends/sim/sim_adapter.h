@@ -16,7 +16,6 @@
 namespace zaz {
 
 inline constexpr std::uint8_t kIdlePinLevels = 0x04;  // CBUS2 high, others low
-inline constexpr std::uint32_t kDefaultReadTimeoutMs = 1500;
 
 class SimAdapter {
 public:
@@ -43,7 +42,7 @@ public:
     // What the four pins carry now, driven or idle.
     std::uint8_t pinLevels() const;
 
-    std::uint32_t readTimeoutMs = kDefaultReadTimeoutMs;
+    std::uint32_t readTimeoutMs = kReadTimeoutMs;
 
 private:
     void applyPins();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/link/frames.h"
 #include "core/update/block_transfer.h"
 
 namespace zaz {
@@ -13,8 +14,12 @@ constexpr std::int64_t kFrameGapUs = 20'000;
 
 }  // namespace
 
-SimBootloader::SimBootloader(const BootloaderFaults& faults)
-    : faults_(faults), flash_(kSimFlashSize, 0xFF) {}
+SimBootloader::SimBootloader(const BootloaderFaults& faults) : faults_(faults) {}
+
+const std::vector<std::uint8_t>& SimBootloader::flash() const {
+    static const std::vector<std::uint8_t> erased(kSimFlashSize, 0xFF);
+    return flash_.empty() ? erased : flash_;
+}
 
 void SimBootloader::start() {
     state_ = State::Handshake;
@@ -48,9 +53,7 @@ std::vector<std::uint8_t> SimBootloader::receive(std::uint8_t byte, std::int64_t
 }
 
 bool SimBootloader::frameValid(int number) const {
-    std::uint8_t sum = 0;
-    for (std::size_t k = 0; k + 1 < frame_.size(); ++k)
-        sum = static_cast<std::uint8_t>(sum + frame_[k]);
+    const std::uint8_t sum = SumByte(frame_.data(), frame_.size() - 1);
     const auto blocks = static_cast<int>(kSimFlashSize / bootloader::kBlockSize);
     return sum == frame_.back() && number == expectedBlock_ && number < blocks;
 }
@@ -65,6 +68,7 @@ std::vector<std::uint8_t> SimBootloader::blockFrame() {
         return {bootloader::kAnswerFaulty};
     }
     if (!frameValid(number)) return {bootloader::kAnswerFaulty};
+    if (flash_.empty()) flash_.assign(kSimFlashSize, 0xFF);
     std::copy(frame_.begin() + 2, frame_.end() - 1,
               flash_.begin() + static_cast<std::ptrdiff_t>(number) * bootloader::kBlockSize);
     ++expectedBlock_;

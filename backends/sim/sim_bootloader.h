@@ -28,7 +28,7 @@ public:
     // The end frame arrived: the new firmware runs.
     bool finished() const { return state_ == State::Finished; }
 
-    const std::vector<std::uint8_t>& flash() const { return flash_; }
+    const std::vector<std::uint8_t>& flash() const;
     int blocksProgrammed() const { return blocksProgrammed_; }
     int blockFramesReceived() const { return blockFrames_; }
     BootloaderFaults& faults() { return faults_; }
@@ -41,6 +41,8 @@ private:
 
     BootloaderFaults faults_;
     State state_ = State::Finished;
+    // Erased until the first block is programmed: a bench of many devices
+    // needs no flash for those that are never updated.
     std::vector<std::uint8_t> flash_;
     std::vector<std::uint8_t> frame_;
     std::int64_t lastByteUs_ = 0;

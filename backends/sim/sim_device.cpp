@@ -1,7 +1,6 @@
 #include "backends/sim/sim_device.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "core/link/frames.h"
 #include "core/settings/device_cells.h"
@@ -15,10 +14,6 @@ namespace {
 constexpr std::int64_t kFrameGapUs = 20'000;
 // What the device answers to the update-mode command (not examined).
 constexpr std::uint8_t kBootloaderStartAnswer = 0x00;
-
-std::uint8_t Sum(const std::vector<std::uint8_t>& bytes) {
-    return static_cast<std::uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u));
-}
 
 void PutWord(std::vector<std::uint8_t>& block, std::size_t at, std::uint16_t value) {
     block[at] = static_cast<std::uint8_t>(value >> 8);
@@ -96,7 +91,7 @@ std::vector<std::uint8_t> SimDevice::identityReply() const {
     std::vector<std::uint8_t> reply = {firmwareVersion_, static_cast<std::uint8_t>(deviceId_ >> 8),
                                        static_cast<std::uint8_t>(deviceId_ & 0xFF),
                                        requiredVersion_};
-    reply.push_back(Sum(reply));
+    reply.push_back(SumByte(reply.data(), reply.size()));
     return reply;
 }
 
@@ -119,7 +114,7 @@ std::vector<std::uint8_t> SimDevice::statusBlock() {
     block[sb::kStatusByte] = statusByte();
     const std::vector<std::uint8_t> identity = identityReply();
     std::copy_n(identity.begin(), kIdentityBlockLength, block.begin() + sb::kIdentity);
-    block[sb::kCheck] = Sum(std::vector<std::uint8_t>(block.begin(), block.begin() + sb::kCheck));
+    block[sb::kCheck] = SumByte(block.data(), sb::kCheck);
     return block;
 }
 
@@ -138,7 +133,7 @@ std::vector<std::uint8_t> SimDevice::measure() {
     }
     std::vector<std::uint8_t> reply = {static_cast<std::uint8_t>(value >> 8),
                                        static_cast<std::uint8_t>(value & 0xFF)};
-    reply.push_back(Sum(reply));
+    reply.push_back(SumByte(reply.data(), reply.size()));
     return reply;
 }
 

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "core/link/chip_id.h"
+
 namespace zaz {
 namespace {
 
 constexpr std::uint32_t kFlagOpened = 1;  // the library's "opened" flag
 constexpr std::uint32_t kMaxBaud = 3'000'000;
 constexpr std::uint32_t kEepromWords = 0x80;
-constexpr std::uint32_t kChipIdWordHigh = 0x43;
-constexpr std::uint32_t kChipIdWordLow = 0x44;
 
 // USB vendor and product ID as the library reports them in one number.
 std::uint32_t UsbId(std::uint32_t type) {
@@ -196,9 +196,9 @@ FtStatus SimFtdi::readEE(FtHandle handle, std::uint32_t wordOffset, std::uint16_
     const AdapterConfig& config = adapter->config();
     if (config.faults.eepromFails) return FtEepromReadFailed;
     if (wordOffset >= kEepromWords) return FtInvalidParameter;
-    value = wordOffset == kChipIdWordHigh  ? config.eeprom43
-            : wordOffset == kChipIdWordLow ? config.eeprom44
-                                           : 0xFFFF;
+    value = wordOffset == chip_id::kWordHigh  ? config.eeprom43
+            : wordOffset == chip_id::kWordLow ? config.eeprom44
+                                              : 0xFFFF;
     return FtOk;
 }
 

@@ -38,6 +38,8 @@ public:
     FtStatus getBitMode(FtHandle handle, std::uint8_t& pins) override;
     FtStatus setBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) override;
     FtStatus readEE(FtHandle handle, std::uint32_t wordOffset, std::uint16_t& value) override;
+    // Passed through untraced: the calls that found the refusals are traced.
+    std::uint32_t accessDeniedCount() override { return inner_->accessDeniedCount(); }
 
     // Flushes the trace; false with the reason when a line could not be
     // written (a full disk, /dev/full), so a run does not end as if traced.

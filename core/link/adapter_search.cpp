@@ -10,14 +10,32 @@ constexpr const char* kSearchEndLine = "-----------------------------------";
 
 std::vector<AdapterEntry> SearchAdapters(FtdiApi& api, Log& log) {
     std::vector<AdapterEntry> entries = ListAdapters(api, kSearchMaxAdapters);
+    const int found = static_cast<int>(entries.size());
     log.addLine(Tr("------ Suche Ports ------"));
-    log.addLine(Tr("%d Ports gefunden:", static_cast<int>(entries.size())));
+    // German keeps one form for every count, as the report has always read;
+    // the catalogs of other languages bring their own forms.
+    log.addLine(
+        TrN("%d Ports gefunden:", "%d Ports gefunden:", static_cast<unsigned long>(found), found));
     int number = 1;
     for (const AdapterEntry& entry : entries) {
         log.addLine(Tr("%d. port-ID: %lu", number++, entry.portId));
     }
     log.addLine(kSearchEndLine);
+    for (const std::string& line : AccessDeniedLines(api)) log.addLine(line);
     return entries;
+}
+
+std::vector<std::string> AccessDeniedLines(FtdiApi& api) {
+    const unsigned long denied = api.accessDeniedCount();
+    if (denied == 0) return {};
+    return {
+        TrN("%lu FTDI-Adapter ist angeschlossen, aber der Zugriff darauf wird verweigert.",
+            "%lu FTDI-Adapter sind angeschlossen, aber der Zugriff darauf wird verweigert.", denied,
+            denied),
+        Tr("Abhilfe: die udev-Regel 60-zazodur-adapters.rules einrichten (das Paket bringt sie "
+           "mit, sonst nach /etc/udev/rules.d kopieren), den Benutzer in die Gruppe plugdev "
+           "aufnehmen und neu anmelden, dann den Adapter ab- und wieder anstecken."),
+    };
 }
 
 }  // namespace zaz

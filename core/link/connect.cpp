@@ -20,7 +20,7 @@ PinResult DiagnosePinFailure(LinkContext& link, FtHandle handle) {
 
 PinResult RunPinSequence(LinkContext& link, FtHandle handle, std::span<const PinStep> steps) {
     for (const PinStep& step : steps) {
-        if (SetCbusPins(link.api, handle, cbus::kAllOutputs, step.change) != 0) {
+        if (SetCbusPins(link.api, handle, cbus::kAllOutputs, step.change) != link_result::kOk) {
             return DiagnosePinFailure(link, handle);
         }
         if (step.pauseAfterMs > 0) link.clock.sleepMs(step.pauseAfterMs);

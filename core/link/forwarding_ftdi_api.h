@@ -52,6 +52,7 @@ public:
     FtStatus readEE(FtHandle h, std::uint32_t o, std::uint16_t& v) override {
         return inner_.readEE(h, o, v);
     }
+    std::uint32_t accessDeniedCount() override { return inner_.accessDeniedCount(); }
 
 private:
     FtdiApi& inner_;

@@ -7,7 +7,9 @@
 namespace zaz {
 
 Frame MakeFrame(std::uint8_t value, std::uint8_t address) {
-    return {value, address, static_cast<std::uint8_t>(value + address)};
+    Frame frame = {value, address, 0};
+    frame.back() = SumByte(frame.data(), frame.size() - 1);
+    return frame;
 }
 
 std::uint8_t SumByte(const std::uint8_t* bytes, std::size_t count) {

@@ -43,7 +43,8 @@ inline Frame CellWriteFrame(std::uint8_t value, std::uint8_t cell) {
     return MakeFrame(value, cell);
 }
 
-// Sum of `count` bytes mod 256.
+// Sum of `count` bytes mod 256: the check byte of request frames, command
+// replies, the status block and the bootloader's block frames.
 std::uint8_t SumByte(const std::uint8_t* bytes, std::size_t count);
 
 // A command reply is valid when exactly `expected` bytes arrived and the last
@@ -79,8 +80,8 @@ std::string VersionText(std::uint8_t versionCode);  // 42 -> "V4.2"
 void SendFrame(FtdiApi& api, FtHandle handle, const Frame& frame);
 
 // SendFrame, then the optional pause, then a read of `replyLength` bytes into
-// `buffer`, which needs room for the reply only. Returns the read's count (-1
-// on library error).
+// `buffer`, which needs room for the reply only. Returns the read's count
+// (link_result::kLibraryError on library error).
 int Exchange(LinkContext& link, FtHandle handle, const Frame& frame, std::uint8_t* buffer,
              std::size_t replyLength, std::int64_t pauseMs = 0);
 

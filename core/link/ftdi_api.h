@@ -53,6 +53,11 @@ inline constexpr std::uint32_t kFtPurgeTx = 2;
 inline constexpr std::uint8_t kFtBitModeReset = 0x00;
 inline constexpr std::uint8_t kFtBitModeCbusBitbang = 0x20;
 
+// The read time-out the link sets on every adapter it opens. A backend gives
+// a new handle the same one, so a read never waits for ever, even before the
+// link sets its time-outs.
+inline constexpr std::uint32_t kReadTimeoutMs = 1500;
+
 class FtdiApi {
 public:
     virtual ~FtdiApi() = default;
@@ -79,6 +84,12 @@ public:
     virtual FtStatus getBitMode(FtHandle handle, std::uint8_t& pins) = 0;
     virtual FtStatus setBitMode(FtHandle handle, std::uint8_t mask, std::uint8_t mode) = 0;
     virtual FtStatus readEE(FtHandle handle, std::uint32_t wordOffset, std::uint16_t& value) = 0;
+
+    // How many adapters of the last device list the operating system refuses
+    // to open for this user (missing permissions on the USB device). Not an
+    // adapter library call: the library only says "not opened". Backends
+    // without such permissions keep the 0.
+    virtual std::uint32_t accessDeniedCount() { return 0; }
 };
 
 }  // namespace zaz

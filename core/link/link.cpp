@@ -1,18 +1,12 @@
 #include "core/link/link.h"
 
-#include <array>
 #include <iterator>
+
+#include "core/text/translate.h"
 
 namespace zaz {
 
 namespace {
-
-// The adapter's EEPROM words that carry its chip ID.
-constexpr std::uint32_t kChipIdWordHigh = 0x43;
-constexpr std::uint32_t kChipIdWordLow = 0x44;
-constexpr std::uint32_t kChipIdXor = 0xA5F0F7D1;
-// Where each bit of a chip-ID byte moves: kChipIdBitTarget[old bit] = new bit.
-constexpr std::array<int, 8> kChipIdBitTarget = {1, 6, 0, 7, 3, 4, 2, 5};
 
 // The transmit queue normally drains in milliseconds; an adapter that never
 // reports it empty must not hang the window.
@@ -23,24 +17,12 @@ constexpr std::int64_t kClosePauseMs = 150;
 
 constexpr std::uint32_t kWriteTimeoutMs = 0;
 
-std::uint16_t SwapBytes(std::uint16_t word) {
-    return static_cast<std::uint16_t>((word << 8) | (word >> 8));
-}
-
-std::uint8_t PermuteChipIdByte(std::uint8_t byte) {
-    std::uint8_t result = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-        if (byte & (1u << bit)) result |= static_cast<std::uint8_t>(1u << kChipIdBitTarget[bit]);
-    }
-    return result;
-}
-
 bool IsUsableType(std::uint32_t type) { return type == FtDevice232R || type == FtDeviceX; }
 
 FtStatus ReadChipIdWords(FtdiApi& api, FtHandle handle, std::uint16_t& high, std::uint16_t& low) {
-    FtStatus status = api.readEE(handle, kChipIdWordHigh, high);
+    FtStatus status = api.readEE(handle, chip_id::kWordHigh, high);
     if (status != FtOk) return status;
-    return api.readEE(handle, kChipIdWordLow, low);
+    return api.readEE(handle, chip_id::kWordLow, low);
 }
 
 // Line parameters of the device; their results are not checked because the
@@ -63,16 +45,6 @@ void WaitForTransmitQueue(LinkContext& link, FtHandle handle) {
 }
 
 }  // namespace
-
-std::uint32_t PortIdFromEepromWords(std::uint16_t word43, std::uint16_t word44) {
-    const std::uint32_t x = (std::uint32_t{SwapBytes(word43)} << 16) | SwapBytes(word44);
-    std::uint32_t permuted = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const auto byte = static_cast<std::uint8_t>(x >> shift);
-        permuted |= std::uint32_t{PermuteChipIdByte(byte)} << shift;
-    }
-    return permuted ^ kChipIdXor;
-}
 
 FtStatus ReadPortId(FtdiApi& api, std::uint32_t libraryIndex, std::uint32_t& portId) {
     FtDeviceDetail detail;
@@ -123,29 +95,44 @@ FtStatus CloseAdapter(LinkContext& link, FtHandle handle) {
     return link.api.close(handle);
 }
 
+std::string LinkResultText(int result) {
+    switch (result) {
+        case link_result::kOk:
+            return Translate(N_("in Ordnung"));
+        case link_result::kLibraryError:
+            return Translate(N_("Fehler der Adapter-Bibliothek"));
+        case link_result::kShortWrite:
+            return Translate(N_("nicht alle Bytes gesendet"));
+        default:
+            return result > 0 ? Tr("%d Bytes empfangen", result)
+                              : Tr("unbekanntes Ergebnis %d", result);
+    }
+}
+
 int WriteBytes(FtdiApi& api, FtHandle handle, const std::uint8_t* bytes, std::uint32_t count) {
     std::uint32_t written = 0;
     const FtStatus status = api.write(handle, bytes, count, written);
-    if (written < count) return -2;
-    return status == FtOk ? 0 : -1;
+    if (written < count) return link_result::kShortWrite;
+    return status == FtOk ? link_result::kOk : link_result::kLibraryError;
 }
 
 int ReadBytes(FtdiApi& api, FtHandle handle, std::uint8_t* buffer, std::uint32_t count) {
     std::uint32_t received = 0;
-    if (api.read(handle, buffer, count, received) != FtOk) return -1;
+    if (api.read(handle, buffer, count, received) != FtOk) return link_result::kLibraryError;
     return static_cast<int>(received < count ? received : count);
 }
 
 int SetCbusPins(FtdiApi& api, FtHandle handle, std::uint8_t directions, std::uint8_t change) {
     std::uint8_t levels = 0;
-    if (api.getBitMode(handle, levels) != FtOk) return -1;
+    if (api.getBitMode(handle, levels) != FtOk) return link_result::kLibraryError;
     for (int pin = 0; pin < 4; ++pin) {
         const std::uint8_t bit = static_cast<std::uint8_t>(1u << pin);
         if (change & (bit << 4))
             levels = static_cast<std::uint8_t>((levels & ~bit) | (change & bit));
     }
     const auto mask = static_cast<std::uint8_t>(directions * 16 + (levels & 0x0F));
-    return api.setBitMode(handle, mask, kFtBitModeCbusBitbang) == FtOk ? 0 : -1;
+    return api.setBitMode(handle, mask, kFtBitModeCbusBitbang) == FtOk ? link_result::kOk
+                                                                       : link_result::kLibraryError;
 }
 
 }  // namespace zaz

@@ -4,9 +4,11 @@
 // integer or a library status and never throws; all pauses go through the
 // clock that the caller hands in.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/clock.h"
+#include "core/link/chip_id.h"
 #include "core/link/ftdi_api.h"
 
 namespace zaz {
@@ -23,12 +25,8 @@ struct AdapterEntry {
 };
 
 inline constexpr std::uint32_t kLinkBaud = 2400;
-inline constexpr std::uint32_t kReadTimeoutMs = 1500;
 inline constexpr int kSearchMaxAdapters = 50;
 inline constexpr int kOpenMaxAdapters = 20;
-
-// Chip-ID arithmetic on the adapter's EEPROM words 0x43 and 0x44.
-std::uint32_t PortIdFromEepromWords(std::uint16_t word43, std::uint16_t word44);
 
 // 0 and the port-ID, or the failing library status (FtNotSupported for an
 // adapter of another type).
@@ -37,7 +35,7 @@ FtStatus ReadPortId(FtdiApi& api, std::uint32_t libraryIndex, std::uint32_t& por
 // Usable adapters in the library's order, at most `maximum`.
 std::vector<AdapterEntry> ListAdapters(FtdiApi& api, int maximum);
 
-// A handle opened at `baud` 8N1, no flow control, read time-out 1500 ms; 0
+// A handle opened at `baud` 8N1, no flow control, read time-out kReadTimeoutMs; 0
 // when no usable adapter among the first 20 has this port-ID or open fails.
 FtHandle OpenAdapter(FtdiApi& api, std::uint32_t portId, std::uint32_t baud);
 
@@ -48,13 +46,26 @@ bool EnsureLink(FtdiApi& api, FtHandle& place, std::uint32_t portId, std::uint32
 // Waits (bounded) for the transmit queue to drain, pauses 150 ms, closes.
 FtStatus CloseAdapter(LinkContext& link, FtHandle handle);
 
-// 0 all written; -1 library error; -2 fewer bytes written than asked.
+// What the byte and pin calls below return: kOk, or a negative value that
+// says what failed (a read returns its byte count instead of kOk). One
+// meaning per value, in every call.
+namespace link_result {
+inline constexpr int kOk = 0;
+inline constexpr int kLibraryError = -1;  // the adapter library reported an error
+inline constexpr int kShortWrite = -2;    // fewer bytes written than asked
+}  // namespace link_result
+
+// A link result in words, translated, for a message.
+std::string LinkResultText(int result);
+
+// kOk all written; kLibraryError; kShortWrite.
 int WriteBytes(FtdiApi& api, FtHandle handle, const std::uint8_t* bytes, std::uint32_t count);
 
-// -1 library error, else the number of bytes received (0..count).
+// kLibraryError, else the number of bytes received (0..count).
 int ReadBytes(FtdiApi& api, FtHandle handle, std::uint8_t* buffer, std::uint32_t count);
 
-// Change byte: bit 4+k set means CBUSk changes to bit k. 0 ok, -1 failure.
+// Change byte: bit 4+k set means CBUSk changes to bit k. kOk, or
+// kLibraryError when the pins cannot be read or set.
 int SetCbusPins(FtdiApi& api, FtHandle handle, std::uint8_t directions, std::uint8_t change);
 
 // CBUS pin roles and the change bytes in use.

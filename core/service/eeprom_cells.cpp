@@ -28,17 +28,20 @@ CellListing ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, L
             listing.stopped = true;
             break;
         }
+        // Only when another cell would follow: a silent device costs a
+        // time-out per cell.
+        if (inARow == kListGiveUpAfter) {
+            log.addError(Tr("%d Zellen nacheinander ohne Antwort: Lesen abgebrochen !",
+                            kListGiveUpAfter));
+            listing.gaveUp = true;
+            break;
+        }
         const auto value =
             ReadCell(link, handle, buffer, static_cast<std::uint8_t>(address), kEepromReadPauseMs);
         if (!value) {
             listing.unanswered.push_back(address);
             log.addError(Tr("Adr:%d -> keine oder falsche Antwort", address));
-            if (++inARow == kListGiveUpAfter) {
-                log.addError(Tr("%d Zellen nacheinander ohne Antwort: Lesen abgebrochen !",
-                                kListGiveUpAfter));
-                listing.gaveUp = true;
-                break;
-            }
+            ++inARow;
             continue;
         }
         inARow = 0;

@@ -53,7 +53,8 @@ struct CellListing {
 // Clears the log, then reads the cells from `first` up to and including
 // `last()` (asked again before every address), one "Adr:%d -> 0x%02X (%d)"
 // line per cell that answered and an error line per cell that did not. After
-// kListGiveUpAfter unanswered cells in a row it stops with an error line. An
+// kListGiveUpAfter unanswered cells in a row it stops with an error line
+// instead of reading the next cell. An
 // end below the start reads nothing. `stop`, when given, is asked before
 // every cell; true ends the listing there.
 CellListing ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log,

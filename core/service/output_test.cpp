@@ -20,7 +20,7 @@ TestTick OutputTest::tick(Log& log) {
     if (!running()) return TestTick::Idle;
     const std::int32_t ticks = values_.TestTicks++;
     if (ticks > kTestLastTick) {
-        log.addLine(Tr("Timeout..."));
+        log.addError(Tr("Timeout..."));
         return TestTick::TimedOut;
     }
     if (!values_.ReplyOk) return TestTick::Waiting;

@@ -22,7 +22,7 @@ void WriteIdentityLines(const IdentityBlock& identity, Log& log) {
         log.addLine(Tr("Manager-Software V%d.%d ist kompatibel", kManagerMajor, kManagerMinor));
     } else {
         const int required = identity.requiredVersion;
-        log.addLine(Tr("Falsche Manager-Software Version, benötige V%d.%dx !!!", required / 10,
+        log.addError(Tr("Falsche Manager-Software Version, benötige V%d.%dx !!!", required / 10,
                        required % 10));
     }
 }
@@ -45,14 +45,19 @@ VersionResult CheckVersion(LinkContext& link, FtHandle handle, ReplyBuffer& buff
     const bool complete = received == static_cast<int>(frame::kIdentityReplyLength);
     result.outcome = complete ? VersionOutcome::BadCheck : VersionOutcome::NoReply;
     log.addLine(kHyphenLine);
-    log.addLine(complete ? Tr("FEHLER IN DER DATENÜBERTRAGUNG !!!")
-                         : Tr("Keine oder falsche Antwort vom Gerät !!!"));
+    log.addError(complete ? Tr("FEHLER IN DER DATENÜBERTRAGUNG !!!")
+                          : Tr("Keine oder falsche Antwort vom Gerät !!!"));
     return result;
 }
 
-DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log) {
+DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log,
+                          const std::function<bool()>& stop) {
     DeviceInfo info;
-    auto read = [&](std::uint8_t cell) {
+    auto read = [&](std::uint8_t cell) -> std::optional<std::uint8_t> {
+        if (info.stopped || (stop && stop())) {
+            info.stopped = true;
+            return std::nullopt;
+        }
         const std::optional<std::uint8_t> value =
             ReadCell(link, handle, buffer, cell, kCellReadPauseMs);
         if (!value) {
@@ -65,6 +70,7 @@ DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffe
     const std::optional<std::uint8_t> day = read(cells::kFirstCalDay);
     const std::optional<std::uint8_t> month = read(cells::kFirstCalMonth);
     const std::optional<std::uint8_t> year = read(cells::kFirstCalYear);
+    if (info.stopped) return info;
     info.day = day.value_or(cells::kErased);
     info.month = month.value_or(cells::kErased);
     info.year = year.value_or(cells::kErased);
@@ -84,6 +90,7 @@ DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffe
             info.tester[i] = read(static_cast<std::uint8_t>(cells::kTesterMark + i)).value_or('?');
             mark += Cp1252ToUtf8(info.tester[i]);
         }
+        if (info.stopped) return info;
         log.addLine(Tr("Prüfer: %s", mark));
     }
     info.calibrations = read(cells::kCalibrationCount);

@@ -3,6 +3,7 @@
 // the device information (calibration history cells and counters).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,13 +48,16 @@ struct DeviceInfo {
     std::optional<std::uint8_t> calibrations;
     std::optional<std::uint8_t> updates;
     int failedReads = 0;  // cell reads without a consistent answer
+    bool stopped = false;  // ended early by the caller's stop check
 };
 
 // Clears the log, reads the history cells (250 ms per cell) and writes
 // "Nicht kalibriert!" or the date and tester lines, then the count lines of
 // the counters that answered. Every cell read that failed gets an error line
 // naming the cell; when a date cell failed and no other one is erased, the
-// date is reported as unread, never as "Nicht kalibriert!".
-DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log);
+// date is reported as unread, never as "Nicht kalibriert!". `stop`, when
+// given, is asked before every cell read; true ends the read-out there.
+DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log,
+                          const std::function<bool()>& stop = {});
 
 }  // namespace zaz

@@ -74,7 +74,7 @@ SendResult SendSettings(LinkContext& link, FtHandle handle, const SettingsRecord
     return result;
 }
 
-LevelBarValues LevelBar(const StatusBlock& block, bool deltaTast) {
+LevelBarValues LevelBarValuesFor(const StatusBlock& block, bool deltaTast) {
     const int tref = block.tref();
     LevelBarValues bar;
     bar.maximum = tref + (tref * 3) / 100;

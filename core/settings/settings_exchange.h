@@ -73,7 +73,7 @@ struct LevelBarValues {
 };
 // maximum Tref + 3 %, minimum Ton - 4 % of Tref, position TK; the selection
 // runs from Ton to Toff unless dynamic key evaluation is on (then 0..0).
-LevelBarValues LevelBar(const StatusBlock& block, bool deltaTast);
+LevelBarValues LevelBarValuesFor(const StatusBlock& block, bool deltaTast);
 
 // The administrator's values line: "T:..   Temp:..   TK:..   Tref:..   Ton:..   Toff:..".
 std::string ValuesLine(const StatusBlock& block);

@@ -34,10 +34,11 @@ std::int64_t ReadInteger(const IniFile& ini, std::string_view key) {
     return ini.getInt(kSection, key, 0);
 }
 
-SettingsFileData ReadData(const IniFile& ini) {
+SettingsFileData ReadData(const IniFile& ini, SettingsFileNumbers& numbers) {
     SettingsFileData data;
     for (SettingsRecord::Index index : kKeyOrder) {
         const std::int64_t value = ReadInteger(ini, SettingsRecord::kFieldNames[index]);
+        numbers.byIndex[index] = value;
         if (index == SettingsRecord::kDynTimeHigh) {
             data.record.setDynTime(static_cast<std::uint16_t>(value & 0xFFFF));
         } else {
@@ -60,11 +61,36 @@ void WriteData(IniFile& ini, const SettingsFileData& data) {
 
 }  // namespace
 
-bool LoadSettingsFile(const std::string& path, SettingsFileData& out, std::string& error) {
+SettingsFileRead ReadSettingsFile(const std::string& path, SettingsFileData& out,
+                                  SettingsFileNumbers* numbers, std::string& error) {
     IniFile ini;
-    if (!ini.load(path, error)) return false;
-    out = ReadData(ini);
-    return true;
+    if (!ini.load(path, error)) return SettingsFileRead::kUnreadable;
+    SettingsFileNumbers read;
+    out = ReadData(ini, read);
+    if (numbers) *numbers = read;
+    if (!ini.hasSection(kSection)) {
+        error = Tr("%s enthält keine Einstellungen (kein Abschnitt [settings]).", path);
+        return SettingsFileRead::kNoSettings;
+    }
+    return SettingsFileRead::kOk;
+}
+
+std::vector<ChangedValue> ChangedValues(const SettingsFileNumbers& file,
+                                        const SettingsRecord& sent) {
+    std::vector<ChangedValue> changed;
+    for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
+        if (i == SettingsRecord::kDynTimeLow) continue;  // part of DynTime
+        const int value = i == SettingsRecord::kDynTimeHigh ? sent.dynTime() : sent[i];
+        if (file.byIndex[i] != value) {
+            changed.push_back(
+                {std::string(SettingsRecord::kFieldNames[i]), file.byIndex[i], value});
+        }
+    }
+    return changed;
+}
+
+bool LoadSettingsFile(const std::string& path, SettingsFileData& out, std::string& error) {
+    return ReadSettingsFile(path, out, nullptr, error) != SettingsFileRead::kUnreadable;
 }
 
 bool SaveSettingsFile(const std::string& path, const SettingsFileData& data, std::string& error) {

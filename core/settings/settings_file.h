@@ -2,7 +2,10 @@
 // Settings files: the 16-byte settings record and the comment text in the
 // section "settings" of an INI text file that is exchanged with Windows
 // machines (code page 1252 or UTF-8, CR LF or LF line ends).
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/settings/settings_record.h"
 
@@ -12,6 +15,38 @@ struct SettingsFileData {
     SettingsRecord record;
     std::string legend;  // the comment, UTF-8
 };
+
+// Each record key's number as the file gives it, before its low bits go
+// into the record (0 where the key is missing or holds no integer); indexed
+// by record byte, "DynTime" at byte 1.
+struct SettingsFileNumbers {
+    std::array<std::int64_t, SettingsRecord::kSize> byIndex{};
+};
+
+enum class SettingsFileRead {
+    kOk,
+    kNoSettings,  // the file reads but has no section "settings"
+    kUnreadable,
+};
+
+// Loads `path` as LoadSettingsFile does, and tells a file without a section
+// "settings" apart (with a translated line naming the file in `error`): the
+// data is loaded all the same, as the window loads it, for a caller that
+// must not send such a file. `numbers` (when given) receives the file's
+// numbers.
+SettingsFileRead ReadSettingsFile(const std::string& path, SettingsFileData& out,
+                                  SettingsFileNumbers* numbers, std::string& error);
+
+// A record key whose number in the file the record cannot hold as it stands
+// (or that the editor's rules changed), with the number in the file and the
+// value in `sent`.
+struct ChangedValue {
+    std::string key;
+    std::int64_t inFile = 0;
+    int sent = 0;
+};
+std::vector<ChangedValue> ChangedValues(const SettingsFileNumbers& file,
+                                        const SettingsRecord& sent);
 
 // Loads `path`. A file that reads but has no section "settings" loads a
 // zeroed record and an empty comment. A file that cannot be read gives false

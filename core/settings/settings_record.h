@@ -52,12 +52,22 @@ public:
     std::array<std::uint8_t, kSize>& bytes() { return bytes_; }
 
     // Dynamic time in milliseconds, bytes 1 (high) and 2 (low).
-    std::uint16_t dynTime() const {
-        return static_cast<std::uint16_t>(bytes_[kDynTimeHigh] * 256 + bytes_[kDynTimeLow]);
+    std::uint16_t dynTime() const { return dynTimeIn(bytes_); }
+    void setDynTime(std::uint16_t ms) { setDynTimeIn(bytes_, ms); }
+
+    // The same for any bytes that hold a record from index 0 on, such as a
+    // device's memory cells.
+    static constexpr std::uint16_t dynTimeOf(std::uint8_t high, std::uint8_t low) {
+        return static_cast<std::uint16_t>(high * 256 + low);
     }
-    void setDynTime(std::uint16_t ms) {
-        bytes_[kDynTimeHigh] = static_cast<std::uint8_t>(ms / 256);
-        bytes_[kDynTimeLow] = static_cast<std::uint8_t>(ms % 256);
+    template <class Bytes>
+    static constexpr std::uint16_t dynTimeIn(const Bytes& bytes) {
+        return dynTimeOf(bytes[kDynTimeHigh], bytes[kDynTimeLow]);
+    }
+    template <class Bytes>
+    static constexpr void setDynTimeIn(Bytes& bytes, std::uint16_t ms) {
+        bytes[kDynTimeHigh] = static_cast<std::uint8_t>(ms / 256);
+        bytes[kDynTimeLow] = static_cast<std::uint8_t>(ms % 256);
     }
 
     friend bool operator==(const SettingsRecord&, const SettingsRecord&) = default;

@@ -150,4 +150,9 @@ std::string Translate(const char* msgid) {
     return dgettext(kTextDomain, msgid);
 }
 
+std::string TranslatePlural(const char* msgid, const char* msgidPlural, unsigned long count) {
+    if (msgid == nullptr || msgidPlural == nullptr || *msgid == '\0') return "";
+    return dngettext(kTextDomain, msgid, msgidPlural, count);
+}
+
 }  // namespace zaz

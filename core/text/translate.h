@@ -55,6 +55,11 @@ std::string ProgramDirectory(const char* argv0);
 // Looks `msgid` up in the catalog of the chosen language.
 std::string Translate(const char* msgid);
 
+// The form of a counted text for `count`, chosen by the catalog's
+// Plural-Forms rule; without a translation `msgid` for 1 and `msgidPlural`
+// otherwise, as ngettext does.
+std::string TranslatePlural(const char* msgid, const char* msgidPlural, unsigned long count);
+
 // One printf argument.
 using FormatArg = std::variant<std::int64_t, std::uint64_t, double, std::string>;
 
@@ -87,6 +92,15 @@ std::string Tr(const char* msgid, Args&&... args) {
     } else {
         return FormatSafe(Translate(msgid), msgid, {detail::ToArg(args)...});
     }
+}
+
+// Translate the form for `count`, then format: the count is usually the
+// first argument as well. TrN("%d Port", "%d Ports", n, n).
+template <class... Args>
+std::string TrN(const char* msgid, const char* msgidPlural, unsigned long count, Args&&... args) {
+    const char* fallback = count == 1 ? msgid : msgidPlural;
+    return FormatSafe(TranslatePlural(msgid, msgidPlural, count), fallback,
+                      {detail::ToArg(args)...});
 }
 
 // Format directly, without translation (byte dumps, read-outs).

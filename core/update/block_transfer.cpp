@@ -1,7 +1,9 @@
 #include "core/update/block_transfer.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "core/link/frames.h"
 #include "core/text/translate.h"
 
 namespace zaz {
@@ -11,7 +13,7 @@ namespace {
 constexpr const char* kUnknownAnswer = "Unbekannte Blockantwort";
 
 TransferOutcome Abort(Log& log, const std::string& reason, TransferOutcome outcome) {
-    log.addLine(Tr("Fehler: %s", reason));
+    log.addError(Tr("Fehler: %s", reason));
     return outcome;
 }
 
@@ -35,10 +37,7 @@ BlockFrame MakeBlockFrame(const HexArea& application, int index) {
         const std::size_t at = first + k;
         frame[2 + k] = at < application.bytes.size() ? application.bytes[at] : image::kFill;
     }
-    std::uint8_t sum = 0;
-    for (std::size_t k = 0; k + 1 < frame.size(); ++k)
-        sum = static_cast<std::uint8_t>(sum + frame[k]);
-    frame.back() = sum;
+    frame.back() = SumByte(frame.data(), frame.size() - 1);
     return frame;
 }
 
@@ -79,32 +78,35 @@ int ExpectByte(BootloaderLink& boot, const std::string& caption, std::uint8_t& v
     return got == expected ? 0 : -1;
 }
 
-TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
-                              TransferObserver& observer) {
-    const HexArea& application = image.application();
-    const int blocks = BlockCount(application);
-    if (blocks == 0) {
-        return Abort(boot.log, Tr("Die Datei enthält keine Daten für den Programmbereich"),
-                     TransferOutcome::NothingToSend);
-    }
+namespace {
 
+// The handshake byte goes out; its echo and the handshake answer come back.
+bool Handshake(BootloaderLink& boot) {
     const std::uint8_t handshake = bootloader::kHandshake;
     SendTraced(boot, Tr("Verbindungsaufbau"), &handshake, 1);
-    if (ExpectPair(boot, Tr("Antwort"), bootloader::kHandshake, bootloader::kHandshakeAnswer) !=
-        0) {
-        return Abort(boot.log, Tr("Ungültige oder keine Antwort beim Verbindungsaufbau"),
-                     TransferOutcome::HandshakeFailed);
-    }
+    const int answer =
+        ExpectPair(boot, Tr("Antwort"), bootloader::kHandshake, bootloader::kHandshakeAnswer);
+    return answer == 0;
+}
 
-    observer.progressStarted(blocks);
-    bool runOk = true;
+// What the block step hands on to the end frame and the report.
+struct BlockRun {
+    bool runOk = true;    // every block confirmed at its first sending
+    std::string caption;  // of the last block sent; the end frame goes out under it
+};
+
+// Sends blocks 0..blocks-1 in order, a block answered faulty again. Nothing
+// when every block was confirmed, else the outcome of the abort, its message
+// written.
+std::optional<TransferOutcome> SendBlocks(BootloaderLink& boot, const HexArea& application,
+                                          int blocks, TransferObserver& observer, BlockRun& run) {
     int faultyAnswers = 0;  // of the block being sent
-    std::string caption;
     for (int i = 0; i < blocks;) {
+        if (observer.stopRequested(i)) return TransferOutcome::Stopped;
         observer.blockStarting(i, i % 2 ? BlockColour::Lime : BlockColour::Yellow);
         const BlockFrame frame = MakeBlockFrame(application, i);
-        caption = Tr("Block %d von %d", i, blocks);
-        SendTraced(boot, caption, frame.data(), static_cast<std::uint32_t>(frame.size()));
+        run.caption = Tr("Block %d von %d", i, blocks);
+        SendTraced(boot, run.caption, frame.data(), static_cast<std::uint32_t>(frame.size()));
         DropEcho(boot, static_cast<std::uint32_t>(frame.size()));
 
         std::uint8_t answer = bootloader::kAnswerOk;
@@ -114,7 +116,7 @@ TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
             faultyAnswers = 0;
             continue;
         }
-        runOk = false;
+        run.runOk = false;
         if (answer != bootloader::kAnswerFaulty) {
             return Abort(boot.log, kUnknownAnswer, TransferOutcome::UnknownAnswer);
         }
@@ -126,16 +128,20 @@ TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
                 TransferOutcome::TooManyFaultyAnswers);
         }
     }
+    return std::nullopt;
+}
 
+// Nothing answers the end frame, so a failed write or a missing echo is the
+// only sign that it never reached the bootloader, which then does not start
+// the new firmware: that run must not be reported as programmed.
+bool SendEndFrame(BootloaderLink& boot, const std::string& caption) {
     const auto endLength = static_cast<std::uint32_t>(bootloader::kEndFrame.size());
     const int written = SendTraced(boot, caption, bootloader::kEndFrame.data(), endLength);
-    // Nothing answers the end frame, so a failed write or a missing echo is the
-    // only sign that it never reached the bootloader, which then does not start
-    // the new firmware: that run must not be reported as programmed.
-    const bool endFrameSent =
-        DropEcho(boot, endLength) == static_cast<int>(endLength) && written == 0;
-    if (!endFrameSent) runOk = false;
+    return DropEcho(boot, endLength) == static_cast<int>(endLength) && written == link_result::kOk;
+}
 
+// The outcome message alone in the log, the beep, the bar hidden.
+void ReportRun(BootloaderLink& boot, bool runOk, TransferObserver& observer) {
     boot.log.clear();
     std::string message;
     if (runOk) {
@@ -146,10 +152,40 @@ TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
         message = Tr("Programmierung fehlgeschlagen!");
         observer.beep(Beep::Hand);
     }
-    boot.log.addLine(message);
+    if (runOk) {
+        boot.log.addLine(message);
+    } else {
+        boot.log.addError(message);
+    }
     observer.progressEnded();
+}
+
+}  // namespace
+
+TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
+                              TransferObserver& observer) {
+    const HexArea& application = image.application();
+    const int blocks = BlockCount(application);
+    if (blocks == 0) {
+        return Abort(boot.log, Tr("Die Datei enthält keine Daten für den Programmbereich"),
+                     TransferOutcome::NothingToSend);
+    }
+    if (observer.stopRequested(0)) return TransferOutcome::Stopped;
+    if (!Handshake(boot)) {
+        return Abort(boot.log, Tr("Ungültige oder keine Antwort beim Verbindungsaufbau"),
+                     TransferOutcome::HandshakeFailed);
+    }
+
+    observer.progressStarted(blocks);
+    BlockRun run;
+    if (const auto aborted = SendBlocks(boot, application, blocks, observer, run)) return *aborted;
+
+    const bool endFrameSent = SendEndFrame(boot, run.caption);
+    if (!endFrameSent) run.runOk = false;
+
+    ReportRun(boot, run.runOk, observer);
     if (!endFrameSent) return TransferOutcome::EndFrameLost;
-    return runOk ? TransferOutcome::Programmed : TransferOutcome::ProgrammedAfterResends;
+    return run.runOk ? TransferOutcome::Programmed : TransferOutcome::ProgrammedAfterResends;
 }
 
 }  // namespace zaz

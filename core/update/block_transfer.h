@@ -54,6 +54,13 @@ public:
     virtual void beep(Beep kind) { (void)kind; }
     // After the outcome message: the bar hidden, its colour blue again.
     virtual void progressEnded() {}
+    // Asked before the handshake and before each sending of a block, never
+    // inside a frame, with the number of blocks confirmed so far: true ends
+    // the transfer there (TransferOutcome::Stopped).
+    virtual bool stopRequested(int confirmedBlocks) {
+        (void)confirmedBlocks;
+        return false;
+    }
 };
 
 enum class TransferOutcome {
@@ -64,6 +71,7 @@ enum class TransferOutcome {
     UnknownAnswer,  // a block answered neither 0x00 nor 0xFF, or not at all
     TooManyFaultyAnswers,
     EndFrameLost,  // every block sent, but the end frame did not go out: counts as failed
+    Stopped,       // the observer asked to stop: no end frame sent
 };
 
 inline bool TransferSucceeded(TransferOutcome outcome) {

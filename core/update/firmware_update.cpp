@@ -1,9 +1,10 @@
 #include "core/update/firmware_update.h"
 
-#include <fstream>
+#include <istream>
 
 #include "core/link/frames.h"
 #include "core/text/translate.h"
+#include "core/util/regular_file.h"
 
 namespace zaz {
 namespace {
@@ -25,11 +26,53 @@ UpdateModeResult EnterUpdateMode(LinkContext& link, FtHandle handle, std::uint8_
     return got < 0 ? UpdateModeResult::ReadFailed : UpdateModeResult::InUpdateMode;
 }
 
+bool StillInBootloader(TransferOutcome outcome) {
+    switch (outcome) {
+        case TransferOutcome::HandshakeFailed:
+        case TransferOutcome::UnknownAnswer:
+        case TransferOutcome::TooManyFaultyAnswers:
+        case TransferOutcome::EndFrameLost:
+        case TransferOutcome::Stopped:
+            return true;
+        case TransferOutcome::Programmed:
+        case TransferOutcome::ProgrammedAfterResends:
+        case TransferOutcome::NothingToSend:
+            return false;
+    }
+    return false;
+}
+
+void ReportUnfinishedUpdate(Log& log, TransferOutcome outcome, int confirmedBlocks, int blocks) {
+    if (outcome == TransferOutcome::ProgrammedAfterResends) {
+        log.addError(
+            Tr("Die Firmware im Gerät ist möglicherweise fehlerhaft: das Update muss wiederholt "
+               "werden!"));
+        return;
+    }
+    if (!StillInBootloader(outcome)) return;
+    log.addLine(Tr("Vom Bootloader bestätigt: %d von %d Blöcken", confirmedBlocks, blocks));
+    // Before the first confirmed block nobody knows whether the bootloader
+    // has touched the firmware yet.
+    log.addError(
+        confirmedBlocks == 0
+            ? Tr("Die Firmware im Gerät ist möglicherweise unvollständig: das Update muss "
+                 "wiederholt werden!")
+            : Tr("Die Firmware im Gerät ist unvollständig: das Update muss wiederholt werden!"));
+    log.addError(Tr("Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"));
+}
+
 ImageLoad ReadUpdateImage(const std::string& path, UpdateImage& image,
                           std::vector<std::string>* messages, const AreaInit& initArea) {
-    // Binary: the reader itself reads CR LF as one line end.
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) return ImageLoad::CannotOpen;
+    // Binary: the reader itself reads CR LF as one line end. Only a regular
+    // file is read: a FIFO or a device could block or never end.
+    std::string reason;
+    const int fd = OpenRegularFile(path, reason);
+    if (fd < 0) {
+        if (messages) messages->push_back(reason);
+        return ImageLoad::CannotOpen;
+    }
+    FileReadBuffer buffer(fd);
+    std::istream file(&buffer);
     if (!image.init(initArea)) return ImageLoad::NoMemory;
     const int result =
         hex2bin(file, static_cast<int>(image.areas.size()), image.areas.data(), messages);

@@ -32,7 +32,8 @@ enum class ImageLoad {
 };
 
 // Sets the image up afresh and reads the file at `path` into it. The
-// reader's own reason goes to `messages` when given.
+// reader's own reason, or why the file cannot be opened, goes to `messages`
+// when given.
 ImageLoad ReadUpdateImage(const std::string& path, UpdateImage& image,
                           std::vector<std::string>* messages,
                           const AreaInit& initArea = InitHexArea);
@@ -50,6 +51,18 @@ struct FirmwareUpdateResult {
     bool adapterOpened = false;
     TransferOutcome transfer = TransferOutcome::NothingToSend;  // when the transfer ran
 };
+
+// What the log says after a transfer that did not complete, for a front end
+// that goes on after it: how many blocks the bootloader confirmed, that the
+// firmware in the device is incomplete (possibly so before the first
+// confirmed block; possibly faulty when every block arrived but some only
+// after a resend) and that the update must be
+// repeated, and, while the bootloader still waits for its end frame, that
+// the device is still in update mode. Nothing after a completed transfer.
+void ReportUnfinishedUpdate(Log& log, TransferOutcome outcome, int confirmedBlocks, int blocks);
+
+// True when the bootloader still waits after `outcome`: it got no end frame.
+bool StillInBootloader(TransferOutcome outcome);
 
 // Reads the file, and only when it is a valid image opens a link of its own
 // to the adapter `comPort`, programs the application area and closes the

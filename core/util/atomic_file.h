@@ -1,17 +1,69 @@
 #pragma once
 // Replacing a file's contents so that it is either the old file or the whole
 // new one, never a mix, even when the disk fills up or the power fails.
+//
+// The new contents go into a temporary file beside the target, named
+// ".zaz" + 8 letters or digits + ".tmp" (short, so any valid target name
+// works). The writer holds a lock on it while it lives; a file of that
+// pattern that nobody holds is left over from a killed run and is removed by
+// the next save into its folder.
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace zaz {
 
-// Writes `bytes` into a newly created file beside the target (never through
-// a link planted there), flushes it to disk, renames it over the target and
-// flushes the folder. A target that is a symbolic link is followed to the
-// file it names; an existing target keeps its permissions (and its owner,
-// where the system allows). On failure the target is untouched and `reason`
-// says why (translated, naming the folder where the folder is at fault).
+// Gives the name (without folder) of the next temporary file to try. The
+// default draws random names; tests set their own to know where the writer
+// will create its file. An empty function restores the default.
+using TemporaryNameSource = std::function<std::string()>;
+void SetTemporaryNameSource(TemporaryNameSource source);
+
+// Whether `name` (without folder) has the pattern of our temporary files.
+bool IsTemporaryFileName(std::string_view name);
+
+// Writes one file in three steps: begin() checks the target and creates the
+// temporary file, write() fills it, commit() puts it in place. A writer
+// destroyed or abandoned before its commit removes its temporary file, so a
+// command that stops early (a failure, a handled signal) leaves nothing
+// behind.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Refuses a target that is not a regular file, that the user may not
+    // write in place, or that has more than one hard link (a new file under
+    // one of its names would split it from the others). A symbolic link is
+    // followed to the file it names. `reason` is translated.
+    bool begin(const std::string& path, std::string& reason);
+    bool write(std::string_view bytes, std::string& reason);
+    // Flushes the file to disk, gives it the old file's owner and mode,
+    // renames it over the target and flushes the folder.
+    bool commit(std::string& reason);
+    // Removes the temporary file; the target stays as it was.
+    void abandon();
+
+private:
+    int fd_ = -1;
+    int slot_ = -1;  // in the list of files to remove on a signal
+    std::string temporary_;
+    std::string target_;
+    bool targetExists_ = false;
+    unsigned targetUid_ = 0;
+    unsigned targetGid_ = 0;
+    unsigned targetMode_ = 0;
+};
+
+// All in one: on failure the target is untouched and `reason` says why
+// (translated, naming the folder where the folder is at fault).
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& reason);
+
+// Removes the temporary files of writers that have not committed yet. Safe
+// to call from a signal handler (it only calls unlink) for a program that
+// ends there instead of returning through the writers' destructors.
+void RemovePendingTemporaryFiles();
 
 }  // namespace zaz

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,8 @@ namespace zaz {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
 // Reads a regular file of at most `maxBytes`; a device, FIFO or folder is
 // refused without reading, so it can neither block nor grow without end.
@@ -85,6 +88,82 @@ int DigitValue(char c, int base) {
     return v < base ? v : -1;
 }
 
+// One line of the text: [begin, contentEnd) without its line end, next the
+// start of the following line.
+struct LineAt {
+    std::size_t begin = 0;
+    std::size_t contentEnd = 0;
+    std::size_t next = 0;
+};
+
+LineAt LineStartingAt(const std::string& text, std::size_t begin) {
+    const std::size_t newline = text.find('\n', begin);
+    if (newline == std::string::npos) return {begin, text.size(), text.size()};
+    const std::size_t contentEnd =
+        newline > begin && text[newline - 1] == '\r' ? newline - 1 : newline;
+    return {begin, contentEnd, newline + 1};
+}
+
+// The section name of a header line "[name]", if the line is one.
+std::optional<std::string_view> HeaderName(std::string_view line) {
+    const std::string_view trimmed = Trim(line);
+    const std::size_t close = trimmed.find(']');
+    if (trimmed.empty() || trimmed.front() != '[' || close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return Trim(trimmed.substr(1, close - 1));
+}
+
+struct KeyLine {
+    std::string_view key;
+    std::string_view value;
+};
+
+// The key and value of a line "key=value"; comments and other lines have none.
+std::optional<KeyLine> KeyOf(std::string_view line) {
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') return std::nullopt;
+    const std::size_t equals = trimmed.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    const std::string_view key = Trim(trimmed.substr(0, equals));
+    if (key.empty()) return std::nullopt;
+    return KeyLine{key, Trim(trimmed.substr(equals + 1))};
+}
+
+// Decodes a file's bytes as the profile functions do: UTF-16 after its
+// byte-order mark, else 8-bit text (UTF-8 when it is valid UTF-8 beyond
+// ASCII or has the UTF-8 mark, else code page 1252).
+bool DecodeText(std::string& contents, std::string& text, IniFile::Encoding& encoding,
+                bool& byteOrderMark, std::string& reason) {
+    byteOrderMark = false;
+    const bool littleEndian = contents.starts_with(kUtf16LeMark);
+    if (littleEndian || contents.starts_with(kUtf16BeMark)) {
+        encoding = littleEndian ? IniFile::Encoding::kUtf16Le : IniFile::Encoding::kUtf16Be;
+        byteOrderMark = true;
+        if (!Utf16ToUtf8(std::string_view(contents).substr(2), !littleEndian, text)) {
+            reason = Tr("nach der UTF-16-Markierung folgt kein gültiges UTF-16");
+            return false;
+        }
+    } else {
+        byteOrderMark = contents.starts_with(kByteOrderMark);
+        if (byteOrderMark) contents.erase(0, kByteOrderMark.size());
+        const bool ascii = std::ranges::all_of(
+            contents, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (byteOrderMark || (!ascii && IsValidUtf8(contents))) {
+            encoding = IniFile::Encoding::kUtf8;
+            text = std::move(contents);
+        } else {
+            encoding = IniFile::Encoding::kCp1252;
+            text = Cp1252ToUtf8(contents);
+        }
+    }
+    if (text.find('\0') != std::string::npos) {
+        reason = Tr("enthält Nullbytes, ist also keine Textdatei in einer bekannten Codierung");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> IniFile::parseInteger(std::string_view text) {
@@ -102,11 +181,12 @@ std::optional<std::int64_t> IniFile::parseInteger(std::string_view text) {
         base = 16;
         text.remove_prefix(1);
     }
-    if (text.empty() || text.size() > 15) return std::nullopt;  // no overflow
+    if (text.empty()) return std::nullopt;
     std::int64_t value = 0;
     for (char c : text) {
         const int digit = DigitValue(c, base);
         if (digit < 0) return std::nullopt;
+        if (value > (INT64_MAX - digit) / base) return std::nullopt;  // beyond 64 bits
         value = value * base + digit;
     }
     return negative ? -value : value;
@@ -123,55 +203,27 @@ bool ReadTextFile(const std::string& path, std::size_t maxBytes, std::string& ou
 bool IniFile::load(const std::string& path, std::string& error, std::size_t maxBytes) {
     std::string contents;
     if (!ReadTextFile(path, maxBytes, contents, error)) return false;
-    byteOrderMark_ = contents.starts_with(kByteOrderMark);
-    if (byteOrderMark_) contents.erase(0, kByteOrderMark.size());
-    const bool ascii =
-        std::ranges::all_of(contents, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (byteOrderMark_ || (!ascii && IsValidUtf8(contents))) {
-        encoding_ = Encoding::kUtf8;
-        parse(contents);
-    } else {
-        encoding_ = Encoding::kCp1252;
-        parse(Cp1252ToUtf8(contents));
+    std::string text;
+    Encoding encoding = Encoding::kCp1252;
+    bool byteOrderMark = false;
+    std::string reason;
+    if (!DecodeText(contents, text, encoding, byteOrderMark, reason)) {
+        error = Tr("%s kann nicht gelesen werden: %s", path, reason);
+        return false;
     }
+    contents = std::string();  // give its memory back before the text is kept
+    parse(text);
+    encoding_ = encoding;
+    byteOrderMark_ = byteOrderMark;
     return true;
 }
 
 void IniFile::parse(std::string_view text) {
-    sections_.assign(1, Section{});
-    eol_ = "\r\n";
-    bool eolSeen = false;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view raw = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        Line line;
-        if (end != std::string_view::npos) {
-            line.eol = "\n";
-            if (!raw.empty() && raw.back() == '\r') {
-                raw.remove_suffix(1);
-                line.eol = "\r\n";
-            }
-            if (!eolSeen) eol_ = line.eol;  // lines added later follow the file's first
-            eolSeen = true;
-        }
-        line.raw = raw;
-
-        const std::string_view trimmed = Trim(raw);
-        const std::size_t close = trimmed.find(']');
-        if (!trimmed.empty() && trimmed.front() == '[' && close != std::string_view::npos) {
-            sections_.push_back({std::string(Trim(trimmed.substr(1, close - 1))), {}});
-            sections_.back().lines.push_back(std::move(line));
-            continue;
-        }
-        const std::size_t equals = trimmed.find('=');
-        const bool comment = !trimmed.empty() && (trimmed.front() == ';' || trimmed.front() == '#');
-        if (!comment && equals != std::string_view::npos) {
-            line.key = Trim(trimmed.substr(0, equals));
-            line.value = Trim(trimmed.substr(equals + 1));
-        }
-        sections_.back().lines.push_back(std::move(line));
-    }
+    text_ = std::string(text);
+    // Lines added later follow the file's first line end.
+    const std::size_t newline = text_.find('\n');
+    eol_ =
+        newline == std::string::npos || (newline > 0 && text_[newline - 1] == '\r') ? "\r\n" : "\n";
 }
 
 bool IniFile::save(const std::string& path, std::string& error) const {
@@ -183,50 +235,66 @@ bool IniFile::save(const std::string& path, std::string& error) const {
 
 void IniFile::useCrLf(bool crlf) { eol_ = crlf ? "\r\n" : "\n"; }
 
-std::string IniFile::text() const {
-    std::string out;
-    for (const Section& section : sections_) {
-        for (const Line& line : section.lines) out += line.raw + line.eol;
-    }
-    return out;
-}
-
 std::string IniFile::bytes() const {
-    if (encoding_ == Encoding::kCp1252) return Utf8ToCp1252(text());
-    return (byteOrderMark_ ? std::string(kByteOrderMark) : std::string()) + text();
+    switch (encoding_) {
+        case Encoding::kCp1252:
+            return Utf8ToCp1252(text_);
+        case Encoding::kUtf16Le:
+            return std::string(kUtf16LeMark) + Utf8ToUtf16(text_, false);
+        case Encoding::kUtf16Be:
+            return std::string(kUtf16BeMark) + Utf8ToUtf16(text_, true);
+        case Encoding::kUtf8:
+            break;
+    }
+    return (byteOrderMark_ ? std::string(kByteOrderMark) : std::string()) + text_;
 }
 
-IniFile::Section* IniFile::findSection(std::string_view name) {
-    return const_cast<Section*>(std::as_const(*this).findSection(name));
-}
-
-const IniFile::Section* IniFile::findSection(std::string_view name) const {
+std::optional<IniFile::Range> IniFile::findSection(std::string_view name) const {
     // The lines before the first section header belong to no section.
-    for (std::size_t i = 1; i < sections_.size(); ++i) {
-        if (SameName(sections_[i].name, name)) return &sections_[i];
+    std::optional<Range> found;
+    for (std::size_t at = 0; at < text_.size();) {
+        const LineAt line = LineStartingAt(text_, at);
+        const auto header =
+            HeaderName(std::string_view(text_).substr(line.begin, line.contentEnd - line.begin));
+        if (header && found && line.begin >= found->begin) {
+            found->end = line.begin;
+            return found;
+        }
+        if (header && !found && SameName(*header, name)) found = Range{line.next, text_.size()};
+        at = line.next;
     }
-    return nullptr;
+    return found;
 }
 
-const IniFile::Line* IniFile::findKey(const Section& section, std::string_view key) {
-    for (const Line& line : section.lines) {
-        if (!line.key.empty() && SameName(line.key, key)) return &line;
-    }
-    return nullptr;
+bool IniFile::hasSection(std::string_view section) const {
+    return findSection(section).has_value();
 }
-
-bool IniFile::hasSection(std::string_view section) const { return findSection(section) != nullptr; }
 
 bool IniFile::has(std::string_view section, std::string_view key) const {
-    const Section* found = findSection(section);
-    return found && findKey(*found, key);
+    const auto range = findSection(section);
+    if (!range) return false;
+    for (std::size_t at = range->begin; at < range->end;) {
+        const LineAt line = LineStartingAt(text_, at);
+        const auto entry =
+            KeyOf(std::string_view(text_).substr(line.begin, line.contentEnd - line.begin));
+        if (entry && SameName(entry->key, key)) return true;
+        at = line.next;
+    }
+    return false;
 }
 
 std::string IniFile::get(std::string_view section, std::string_view key,
                          std::string_view fallback) const {
-    const Section* found = findSection(section);
-    const Line* line = found ? findKey(*found, key) : nullptr;
-    return line ? line->value : std::string(fallback);
+    const auto range = findSection(section);
+    if (!range) return std::string(fallback);
+    for (std::size_t at = range->begin; at < range->end;) {
+        const LineAt line = LineStartingAt(text_, at);
+        const auto entry =
+            KeyOf(std::string_view(text_).substr(line.begin, line.contentEnd - line.begin));
+        if (entry && SameName(entry->key, key)) return std::string(entry->value);
+        at = line.next;
+    }
+    return std::string(fallback);
 }
 
 std::int64_t IniFile::getInt(std::string_view section, std::string_view key,
@@ -240,35 +308,37 @@ void IniFile::set(std::string_view section, std::string_view key, std::string_vi
     std::ranges::replace(flat, '\r', ' ');
     std::ranges::replace(flat, '\n', ' ');
     const std::string trimmed(Trim(flat));
-    Section* found = findSection(section);
-    if (!found) {
-        endLastLine();
-        sections_.push_back(
-            {std::string(section), {{"[" + std::string(section) + "]", eol_, {}, {}}}});
-        found = &sections_.back();
+    auto range = findSection(section);
+    if (!range) {
+        // A new section at the end; the file's last line gets its line end.
+        if (!text_.empty() && text_.back() != '\n') text_ += eol_;
+        const std::size_t begin = text_.size();
+        text_ += "[" + std::string(section) + "]" + eol_;
+        range = Range{begin, text_.size()};
     }
-    auto& lines = found->lines;
-    auto line = std::ranges::find_if(
-        lines, [&](const Line& l) { return !l.key.empty() && SameName(l.key, key); });
-    if (line != lines.end()) {
-        line->value = trimmed;
-        line->raw = line->key + "=" + line->value;
-        return;
+    // The key where it stands, keeping its own spelling; else after the
+    // section's last non-blank line, so blank separators stay last.
+    std::size_t insertAt = range->begin;
+    bool lastHasEnd = range->begin > 0 && text_[range->begin - 1] == '\n';
+    for (std::size_t at = range->begin; at < range->end;) {
+        const LineAt line = LineStartingAt(text_, at);
+        const std::string_view content =
+            std::string_view(text_).substr(line.begin, line.contentEnd - line.begin);
+        const auto entry = KeyOf(content);
+        if (entry && SameName(entry->key, key)) {
+            text_.replace(line.begin, line.contentEnd - line.begin,
+                          std::string(entry->key) + "=" + trimmed);
+            return;
+        }
+        if (!Trim(content).empty()) {
+            insertAt = line.next;
+            lastHasEnd = line.next > line.contentEnd;
+        }
+        at = line.next;
     }
-    // After the section's last non-blank line, so blank separators stay last.
-    auto at = lines.end();
-    while (at != lines.begin() + 1 && Trim((at - 1)->raw).empty()) --at;
-    if ((at - 1)->eol.empty()) (at - 1)->eol = eol_;  // it was the file's last line
-    lines.insert(at, Line{std::string(key) + "=" + trimmed, eol_, std::string(key), trimmed});
-}
-
-// Gives the file's last line a line end, so that a line can follow it.
-void IniFile::endLastLine() {
-    for (auto section = sections_.rbegin(); section != sections_.rend(); ++section) {
-        if (section->lines.empty()) continue;
-        if (section->lines.back().eol.empty()) section->lines.back().eol = eol_;
-        return;
-    }
+    std::string added = std::string(key) + "=" + trimmed + eol_;
+    if (!lastHasEnd) added = eol_ + added;  // it was the file's last line
+    text_.insert(insertAt, added);
 }
 
 void IniFile::setInt(std::string_view section, std::string_view key, std::int64_t value) {
@@ -277,23 +347,32 @@ void IniFile::setInt(std::string_view section, std::string_view key, std::int64_
 
 std::vector<std::string> IniFile::sections() const {
     std::vector<std::string> names;
-    for (std::size_t i = 1; i < sections_.size(); ++i) {
-        const bool seen = std::ranges::any_of(
-            names, [&](const std::string& n) { return SameName(n, sections_[i].name); });
-        if (!seen) names.push_back(sections_[i].name);
+    for (std::size_t at = 0; at < text_.size();) {
+        const LineAt line = LineStartingAt(text_, at);
+        const auto header =
+            HeaderName(std::string_view(text_).substr(line.begin, line.contentEnd - line.begin));
+        if (header && std::ranges::none_of(
+                          names, [&](const std::string& n) { return SameName(n, *header); })) {
+            names.emplace_back(*header);
+        }
+        at = line.next;
     }
     return names;
 }
 
 std::vector<std::string> IniFile::keys(std::string_view section) const {
     std::vector<std::string> names;
-    const Section* found = findSection(section);
-    if (!found) return names;
-    for (const Line& line : found->lines) {
-        if (line.key.empty()) continue;
-        const bool seen =
-            std::ranges::any_of(names, [&](const std::string& n) { return SameName(n, line.key); });
-        if (!seen) names.push_back(line.key);
+    const auto range = findSection(section);
+    if (!range) return names;
+    for (std::size_t at = range->begin; at < range->end;) {
+        const LineAt line = LineStartingAt(text_, at);
+        const auto entry =
+            KeyOf(std::string_view(text_).substr(line.begin, line.contentEnd - line.begin));
+        if (entry && std::ranges::none_of(
+                         names, [&](const std::string& n) { return SameName(n, entry->key); })) {
+            names.emplace_back(entry->key);
+        }
+        at = line.next;
     }
     return names;
 }

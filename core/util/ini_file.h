@@ -26,10 +26,13 @@ bool ReadTextFile(const std::string& path, std::size_t maxBytes, std::string& ou
 
 class IniFile {
 public:
-    enum class Encoding { kUtf8, kCp1252 };
+    enum class Encoding { kUtf8, kCp1252, kUtf16Le, kUtf16Be };
 
     // Reads a regular file of at most `maxBytes` bytes; anything else gives
-    // false and a translated message naming the file and why.
+    // false and a translated message naming the file and why. A file that
+    // starts with a UTF-16 byte-order mark (little or big endian) is read as
+    // UTF-16 and must be valid UTF-16; any other file must hold no NUL byte,
+    // so that a file in an unexpected encoding is refused, not read as empty.
     bool load(const std::string& path, std::string& error,
               std::size_t maxBytes = std::size_t{16} << 20);
     // Replaces the contents with UTF-8 `text` (any mix of LF and CR LF).
@@ -39,8 +42,9 @@ public:
     // file as it was. A symbolic link is followed to the file it names; an
     // existing file keeps its permissions. `error` says which file and why.
     bool save(const std::string& path, std::string& error) const;
-    // The text as UTF-8, and as the bytes a save writes.
-    std::string text() const;
+    // The text as UTF-8, and as the bytes a save writes (in the encoding the
+    // file was read in, with its byte-order mark).
+    const std::string& text() const { return text_; }
     std::string bytes() const;
 
     Encoding encoding() const { return encoding_; }
@@ -64,27 +68,21 @@ public:
     std::vector<std::string> sections() const;
     std::vector<std::string> keys(std::string_view section) const;
 
-    // Decimal with optional sign, or hexadecimal after "0x", "0X" or "$".
+    // Decimal with optional sign, or hexadecimal after "0x", "0X" or "$",
+    // read by value whatever the number of leading zeros; a number beyond
+    // 64 bits is no integer.
     static std::optional<std::int64_t> parseInteger(std::string_view text);
 
 private:
-    struct Line {
-        std::string raw;    // the line as written, without its line end
-        std::string eol;    // "\n", "\r\n", or empty for a last line without one
-        std::string key;    // empty for comments, blank and unparsable lines
-        std::string value;  // trimmed
+    // The text is kept as one string and searched line by line, so a file
+    // needs memory in proportion to its size, however many lines it has.
+    struct Range {
+        std::size_t begin = 0;
+        std::size_t end = 0;  // one past the section's last line
     };
-    struct Section {
-        std::string name;  // empty for the lines before the first section
-        std::vector<Line> lines;
-    };
+    std::optional<Range> findSection(std::string_view name) const;
 
-    Section* findSection(std::string_view name);
-    const Section* findSection(std::string_view name) const;
-    static const Line* findKey(const Section& section, std::string_view key);
-    void endLastLine();
-
-    std::vector<Section> sections_{Section{}};
+    std::string text_;
     std::string eol_ = "\r\n";
     Encoding encoding_ = Encoding::kCp1252;
     bool byteOrderMark_ = false;

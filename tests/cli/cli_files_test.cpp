@@ -1,13 +1,20 @@
 // Files around a command-line run: the bench file, the trace, the language.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "backends/sim/bench_config.h"
 #include "cli/exit_codes.h"
 #include "cli/run_cli.h"
 #include "tests/cli/cli_run.h"
@@ -73,6 +80,268 @@ TEST_F(CliRunFiles, TheLanguageIsMatchedWithoutCaseAndAMissingOneSaidOnce) {
     EXPECT_NE(unknown.out.find("Suche Ports"), std::string::npos) << unknown.out;
     EXPECT_EQ(std::count(unknown.err.begin(), unknown.err.end(), '\n'), 1) << unknown.err;
     EXPECT_NE(unknown.err.find("xx"), std::string::npos) << unknown.err;
+}
+
+// ---- Settings files from other programs, and files the user may not replace ----
+
+// Text in UTF-16 with its byte-order mark, from UTF-8.
+std::string Utf16(const std::u16string& text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t u : text) {
+        const char high = static_cast<char>(u >> 8);
+        const char low = static_cast<char>(u & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+class CliSettingsFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("zaz_cli_settings_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        bench = path("bench.ini");
+        std::ofstream(bench) << "[adapter1]\n[device1]\n";
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+    // The device's cells as the bench file keeps them after the run.
+    std::array<std::uint8_t, 256> cells() const {
+        BenchConfig config;
+        std::string error;
+        EXPECT_TRUE(LoadBenchFile(bench, config, error)) << error;
+        return config.adapters.at(0).device->cells;
+    }
+
+    fs::path folder;
+    std::string bench;
+};
+
+TEST_F(CliSettingsFiles, SendTakesWhatTheFileSaysOrRefusesIt) {
+    const std::string body =
+        "[settings]\r\nOn=22\r\nOff=40\r\nFlashTime=10\r\nLED1Bright=1\r\n"
+        "LED2Bright=1\r\nLED3Bright=1\r\n";
+    const std::u16string body16(body.begin(), body.end());
+    const struct {
+        const char* name;
+        std::string bytes;
+        int status;
+        std::string line;     // must appear
+        std::string notLine;  // must not appear
+        int on;               // cell 6 afterwards
+        int dynTime;          // cells 1 and 2 afterwards; -1: as the bench had it
+    } cases[] = {
+        {"UTF-16 LE", Utf16(body16 + u"Legend=Tuer\r\n", false), kExitOk, "übertragen!", "", 22,
+         -1},
+        {"UTF-16 LE umlauts", Utf16(body16 + u"Legend=Tür Ω\r\n", false), kExitOk, "übertragen!",
+         "", 22, -1},
+        {"UTF-16 BE", Utf16(body16 + u"Legend=Tuer\r\n", true), kExitOk, "übertragen!", "", 22, -1},
+        {"UTF-16 BE umlauts", Utf16(u"[Über]\r\n" + body16 + u"Legend=Grüße\r\n", true), kExitOk,
+         "übertragen!", "", 22, -1},
+        {"long numbers",
+         "[settings]\nOn=0000000000000020\nOff=40\nDynTime=70000\nLED2Logic=256\n"
+         "FlashTime=10\nLED1Bright=1\nLED2Bright=1\nLED3Bright=1\n",
+         kExitOk, "DynTime: 70000 aus der Datei wird als 4460 gesendet.", "On: ", 20, 4460},
+        {"256 in a byte", "[settings]\nOn=22\nOff=40\nLED2Logic=256\nFlashTime=10\n", kExitOk,
+         "LED2Logic: 256 aus der Datei wird als 0 gesendet.", "", 22, -1},
+        {"no section", "[other]\nOn=22\n", kExitFile, "enthält keine Einstellungen", "übertragen!",
+         120, -1},
+        {"empty", "", kExitFile, "enthält keine Einstellungen", "übertragen!", 120, -1},
+        {"UTF-16 broken", Utf16(body16, false) + "x", kExitFile, "kein gültiges UTF-16",
+         "übertragen!", 120, -1},
+        {"NUL bytes", std::string("[settings]\nOn=22\n\0\0", 18), kExitFile, "Nullbytes",
+         "übertragen!", 120, -1},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(bench, std::ios::trunc) << "[adapter1]\n[device1]\n";
+        const std::string file = path("s.ini");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        const CliRun run = Cli({"--lang=de", "--simulate=" + bench, "--yes", "send", file});
+        const std::string all = run.out + run.err;
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << all;
+        EXPECT_NE(all.find(c.line), std::string::npos) << c.name << "\n" << all;
+        if (!c.notLine.empty()) {
+            EXPECT_EQ(all.find(c.notLine), std::string::npos) << c.name << "\n" << all;
+        }
+        const auto device = cells();
+        EXPECT_EQ(device[6], c.on) << c.name;
+        if (c.dynTime >= 0) EXPECT_EQ(device[1] * 256 + device[2], c.dynTime) << c.name;
+        EXPECT_EQ(Slurp(file), c.bytes) << c.name;  // the file is never changed by sending
+        if (c.status == kExitFile) {
+            const CliRun verify = Cli({"--lang=de", "--simulate=" + bench, "verify", file});
+            EXPECT_EQ(verify.status, kExitFile) << c.name;
+        }
+    }
+}
+
+TEST_F(CliSettingsFiles, ReadSaveKeepsEncodingAndNeverSplitsOrOverridesAFile) {
+    // A UTF-16 file takes the device's settings and stays UTF-16 with its
+    // foreign lines.
+    const std::string file16 = path("u.ini");
+    std::ofstream(file16, std::ios::binary)
+        << Utf16(u"; Prüfplatz\r\n[settings]\r\nOn=3\r\n", false);
+    CliRun run = Cli({"--lang=de", "--simulate=" + bench, "read", "--save", file16});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    const std::string saved = Slurp(file16);
+    EXPECT_TRUE(saved.starts_with(Utf16(u"; Prüfplatz\r\n[settings]\r\nOn=120\r\n", false)));
+    EXPECT_NE(saved.find(Utf16(u"Legend=", false).substr(2)), std::string::npos);
+
+    // A file with a second name is refused: both names keep the old text.
+    const std::string old = "[settings]\r\nOn=5\r\n";
+    std::ofstream(path("a.ini"), std::ios::binary) << old;
+    fs::create_hard_link(path("a.ini"), path("b.ini"));
+    run = Cli({"--lang=de", "--simulate=" + bench, "read", "--save", path("a.ini")});
+    EXPECT_EQ(run.status, kExitFile);
+    EXPECT_NE(run.err.find("nach " + path("a.ini") + " kann nicht geschrieben werden: "),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Slurp(path("a.ini")), old);
+    EXPECT_TRUE(fs::equivalent(path("a.ini"), path("b.ini")));
+
+    // A read-only file in a folder anyone may write: the save runs as
+    // "nobody" (root may write anything), the file stays as it was.
+    std::ofstream(path("ro.ini"), std::ios::binary) << old;
+    ::chmod(path("ro.ini").c_str(), 0444);
+    ::chmod(folder.c_str(), 0777);
+    ::chmod(bench.c_str(), 0666);
+    struct stat before {};
+    ASSERT_EQ(::stat(path("ro.ini").c_str(), &before), 0);
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(99);
+            const CliRun refused =
+                Cli({"--lang=de", "--simulate=" + bench, "read", "--save", path("ro.ini")});
+            std::fputs(refused.err.c_str(), stderr);
+            _exit(refused.status);
+        },
+        ::testing::ExitedWithCode(kExitFile), "ro.ini kann nicht geschrieben werden: ");
+    struct stat after {};
+    ASSERT_EQ(::stat(path("ro.ini").c_str(), &after), 0);
+    EXPECT_EQ(Slurp(path("ro.ini")), old);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+// ---- Firmware files and output files ----
+
+TEST_F(CliSettingsFiles, OnlyRegularFilesAreReadAsFirmware) {
+    ASSERT_EQ(::mkfifo(path("fifo.hex").c_str(), 0600), 0);
+    fs::create_directories(path("dir.hex"));
+    const struct {
+        std::string file;
+        std::string reason;
+    } cases[] = {
+        {path("fifo.hex"), "ist keine gewöhnliche Datei"},  // would wait for a writer
+        {"/dev/null", "ist keine gewöhnliche Datei"},
+        {path("dir.hex"), "ist ein Ordner"},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"hex", "flash"}) {
+            const CliRun run = Cli({"--lang=de", "--simulate=" + bench, "--yes", command, c.file});
+            EXPECT_EQ(run.status, kExitFile) << command << " " << c.file << "\n" << run.err;
+            EXPECT_NE(run.err.find("kann Datei nicht öffnen: " + c.file + ": " + c.reason),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+}
+
+TEST_F(CliSettingsFiles, HexBinWritesTheWholeImageOrLeavesTheOldFile) {
+    const std::string hex = path("ok.hex");
+    std::ofstream(hex) << ":0300300002337A1E\n:00000001FF\n";
+    const std::string out = path("out.bin");
+    std::ofstream(out) << "old image";
+
+    // A file size limit stands in for a full disk: the write stops short.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 8192;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const CliRun full = Cli({"--lang=de", "hex", hex, "--bin", out});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(full.status, kExitFile);
+    EXPECT_NE(full.err.find("kann Datei " + out + " nicht schreiben: "), std::string::npos)
+        << full.err;
+    EXPECT_EQ(Slurp(out), "old image");
+
+    // A file with a second name is refused the same way.
+    fs::create_hard_link(out, path("twin.bin"));
+    const CliRun linked = Cli({"--lang=de", "hex", hex, "--bin", out});
+    EXPECT_EQ(linked.status, kExitFile);
+    EXPECT_EQ(Slurp(out), "old image");
+    fs::remove(path("twin.bin"));
+
+    const CliRun ok = Cli({"--lang=de", "hex", hex, "--bin", out});
+    EXPECT_EQ(ok.status, kExitOk) << ok.err;
+    const std::string image = Slurp(out);
+    ASSERT_EQ(image.size(), 16384u);
+    EXPECT_EQ(image.substr(0x30, 3), "\x02\x33\x7A");
+    // Nothing but the files of the test is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 3);
+}
+
+// ---- The simulated bench and runs at the same time ----
+
+// Starts zazodur-cli as its own process.
+pid_t Start(const std::vector<std::string>& args) {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    std::vector<std::string> all = {ZAZODUR_CLI_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+}
+
+int Wait(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(CliSettingsFiles, RunsAtTheSameTimeLoseNoWriteOnTheBench) {
+    std::ofstream(bench, std::ios::trunc) << "; shared\n[adapter1]\n[device1]\nOn = 100\n";
+    constexpr int kRuns = 20;
+    std::vector<pid_t> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        runs.push_back(Start({"--simulate=" + bench, "--yes", "eeprom-write",
+                              std::to_string(100 + i), std::to_string(i + 1)}));
+    }
+    for (pid_t run : runs) EXPECT_EQ(Wait(run), kExitOk);
+    const auto device = cells();
+    for (int i = 0; i < kRuns; ++i) EXPECT_EQ(device[100 + i], i + 1) << "cell " << 100 + i;
+    EXPECT_EQ(device[6], 100);
+    EXPECT_TRUE(Slurp(bench).starts_with("; shared\n[adapter1]\n[device1]\nOn = 100\n"));
+}
+
+TEST_F(CliSettingsFiles, AWriteBackThatFailsEndsWithStatus3) {
+    fs::create_directories(path("ro"));
+    const std::string roBench = path("ro/b.ini");
+    std::ofstream(roBench) << "[adapter1]\n[device1]\n";
+    ::chmod(path("ro").c_str(), 0555);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(99);
+            const CliRun run =
+                Cli({"--lang=de", "--simulate=" + roBench, "--yes", "eeprom-write", "100", "1"});
+            std::fputs(run.err.c_str(), stderr);
+            _exit(run.status);
+        },
+        ::testing::ExitedWithCode(kExitFile), "bleibt ungesichert");
+    ::chmod(path("ro").c_str(), 0755);
+    EXPECT_EQ(Slurp(roBench), "[adapter1]\n[device1]\n");
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(CliFlash, FullImageIsProgrammedByteForByte) {
     options.yes = true;
     std::ostringstream out;
     std::ostringstream err;
-    StreamLog log(out);
+    StreamLog log(out, &err);
     CliSession session{bench, clock, log, err, options};
     session.data = &out;
 

@@ -137,6 +137,34 @@ TEST(CliVerify, EqualRecordsExit0) {
     EXPECT_TRUE(Contains(verify.out, "Das Gerät hält die Einstellungen der Datei.")) << verify.out;
 }
 
+// verify accepts the file's own value and the value send makes of it, so a
+// file read from a device and a file sent to it both verify; a difference
+// names both sides' values.
+TEST(CliVerify, FileValueOrSentValuePasses) {
+    const std::string odd = Write("odd_flash.ini", "[adapter1]\n[device1]\nFlashTime = 55\n");
+    const CliResult read = Cli({"--simulate=" + odd, "read"});
+    ASSERT_EQ(read.status, kExitOk);
+    const std::string readFile = Write("odd_read.ini", read.out);
+    const CliResult same = Cli({"--simulate=" + odd, "verify", readFile});
+    EXPECT_EQ(same.status, kExitOk) << same.out;
+
+    const std::string bench = Write("verify_sent.ini", "[adapter1]\n[device1]\n");
+    const std::string file = Write("reaction7.ini", SettingsText(100, 7));
+    const CliResult send = Cli({"--simulate=" + bench, "--yes", "send", file});
+    ASSERT_EQ(send.status, kExitOk) << send.out << send.err;
+    EXPECT_TRUE(Contains(send.out, "Reaction: 7 aus der Datei wird als 2 gesendet.")) << send.out;
+    const CliResult sent = Cli({"--simulate=" + bench, "verify", file});
+    EXPECT_EQ(sent.status, kExitOk) << sent.out;
+
+    const std::string other = Write("other_flash.ini", "[adapter1]\n[device1]\nFlashTime = 60\n");
+    const CliResult differs = Cli({"--simulate=" + other, "verify", readFile});
+    EXPECT_EQ(differs.status, kExitDevice);
+    const std::string line = "FlashTime: Gerät 60, Datei 55 (gesendet als 50)";
+    EXPECT_TRUE(Contains(differs.out, line)) << differs.out;
+    EXPECT_TRUE(Contains(differs.err, line)) << differs.err;
+    EXPECT_FALSE(Contains(differs.out, "Das Gerät hält")) << differs.out;
+}
+
 // The bench keeps the device's cells between runs, as a real device does.
 TEST(CliSend, AReadAfterASendPrintsTheSentValues) {
     const std::string bench = Write("memory_bench.ini", "[adapter1]\n[device1]\n");

@@ -92,7 +92,9 @@ TEST(CliCalibrate, FailuresAndUsageErrors) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const CliRun run = RunProgram(args);
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
-        if (c.status == kExitUsage) EXPECT_EQ(run.out.find("verbunden"), std::string::npos);
+        if (c.status == kExitUsage) {
+            EXPECT_EQ(run.out.find("verbunden"), std::string::npos);
+        }
     }
     // The failed fast measurement is named, and the previous reaction goes back.
     const CliRun run = RunProgram({failingFast, "--yes", "calibrate"});
@@ -121,6 +123,39 @@ TEST(CliMonitor, OneLinePerReading) {
     }
     EXPECT_EQ(RunProgram({Bench("silent", "silent = yes\n"), "monitor", "--count", "2"}).status,
               kExitDevice);
+}
+
+// Milliseconds between the starts of consecutive settings reads in a trace.
+std::vector<long long> ReadAllGaps(const std::string& tracePath) {
+    std::vector<long long> gaps;
+    std::ifstream in(tracePath);
+    long long previous = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(" write fe ff fd") == std::string::npos) continue;
+        const long long ms = std::stoll(line);
+        if (previous >= 0) gaps.push_back(ms - previous);
+        previous = ms;
+    }
+    return gaps;
+}
+
+// A reading every 400 ms from start to start, as the window's timer ticks;
+// the read itself (about 190 ms) does not add to the period.
+TEST(CliMonitor, ReadingsStartEvery400Ms) {
+    const std::string trace = TempPath("monitor_period.trace");
+    ASSERT_EQ(RunProgram({"--simulate", "--trace", trace, "monitor", "--count", "4"}).status,
+              kExitOk);
+    const std::vector<long long> gaps = ReadAllGaps(trace);
+    ASSERT_EQ(gaps.size(), 4u);  // the connect's read, then four readings
+    for (std::size_t i = 1; i < gaps.size(); ++i) EXPECT_EQ(gaps[i], 400) << i;
+
+    // The output test's timeout thus comes 39 readings, about 15.6 s, after its start.
+    const std::string testTrace = TempPath("test_period.trace");
+    ASSERT_EQ(RunProgram({"--simulate", "--trace", testTrace, "test-output"}).status,
+              kExitDevice);
+    const std::vector<long long> testGaps = ReadAllGaps(testTrace);
+    ASSERT_EQ(testGaps.size(), 39u);
+    for (std::size_t i = 1; i < testGaps.size(); ++i) EXPECT_EQ(testGaps[i], 400) << i;
 }
 
 TEST(CliTestOutput, SwitchingSucceedsAndTimeoutFails) {

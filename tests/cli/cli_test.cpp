@@ -133,7 +133,7 @@ protected:
     SimFtdi sim{DefaultBench(), clock};
     std::ostringstream out;
     std::ostringstream err;
-    StreamLog log{out};
+    StreamLog log{out, &err};
 };
 
 TEST_F(CliLinkTest, OpensTheFirstAdapterOrTheOneAsked) {

@@ -17,8 +17,9 @@ struct FakeAdapter {
     std::uint32_t type = FtDevice232R;
     std::uint16_t word43 = 0;
     std::uint16_t word44 = 0;
-    bool busy = false;         // open fails, as when another program holds it
-    bool eepromFails = false;  // readEE fails
+    bool busy = false;          // open fails, as when another program holds it
+    bool eepromFails = false;   // readEE fails
+    bool accessDenied = false;  // open fails: the user lacks permission
 };
 
 // Keeps the log lines for comparison.
@@ -73,9 +74,16 @@ public:
     FtStatus open(std::uint32_t index, FtHandle& handle) override {
         calls.push_back("open " + std::to_string(index));
         opened.push_back(index);
-        if (index >= adapters.size() || adapters[index].busy) return FtDeviceNotOpened;
+        if (index >= adapters.size() || adapters[index].busy || adapters[index].accessDenied) {
+            return FtDeviceNotOpened;
+        }
         handle = index + 1;
         return FtOk;
+    }
+    std::uint32_t accessDeniedCount() override {
+        std::uint32_t count = 0;
+        for (const FakeAdapter& a : adapters) count += a.accessDenied ? 1 : 0;
+        return count;
     }
     FtStatus close(FtHandle handle) override {
         calls.push_back("close " + std::to_string(handle));

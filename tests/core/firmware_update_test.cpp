@@ -115,6 +115,43 @@ TEST_F(FirmwareFiles, MissingAdapterSkipsTheTransfer) {
     EXPECT_TRUE(b.wire.writes.empty());
 }
 
+// A stop asked for between blocks: the block under way is finished, no
+// further block and no end frame go out, and the bootloader still waits.
+TEST(StoppedTransfer, EndsBeforeTheNextBlockAndSaysWhatToDo) {
+    struct StopAfter : test::RecordingObserver {
+        int after = 0;
+        bool stopRequested(int confirmed) override { return confirmed >= after; }
+    };
+    for (const int after : {0, 3}) {
+        SCOPED_TRACE(after);
+        test::UpdateBench b;
+        b.enterBootloader();
+        StopAfter observer;
+        observer.after = after;
+        BootloaderLink boot{b.link, b.handle, b.log};
+        const UpdateImage image = test::ImageWithData(5 * 64 - 1);
+        EXPECT_EQ(ProgramBlocks(boot, image, observer), TransferOutcome::Stopped);
+        EXPECT_EQ(b.device().bootloader().blocksProgrammed(), after);
+        EXPECT_EQ(b.device().mode(), SimDevice::Mode::Bootloader);
+        // Handshake and `after` blocks: no end frame.
+        EXPECT_EQ(b.wire.writes.size(), after == 0 ? 0u : 1u + after);
+
+        b.log.lines.clear();
+        ReportUnfinishedUpdate(b.log, TransferOutcome::Stopped, after, 5);
+        EXPECT_EQ(b.log.lines,
+                  (std::vector<std::string>{
+                      "Vom Bootloader bestätigt: " + std::to_string(after) + " von 5 Blöcken",
+                      after == 0 ? "Die Firmware im Gerät ist möglicherweise unvollständig: das "
+                                   "Update muss wiederholt werden!"
+                                 : "Die Firmware im Gerät ist unvollständig: das Update muss "
+                                   "wiederholt werden!",
+                      "Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"}));
+    }
+    test::RecordingLog log;
+    ReportUnfinishedUpdate(log, TransferOutcome::Programmed, 5, 5);
+    EXPECT_TRUE(log.lines.empty());
+}
+
 TEST(EnterUpdateMode, OnlyALibraryErrorOnTheAnswerFails) {
     struct Case {
         const char* name;

@@ -28,5 +28,35 @@ TEST(LanguageChoice, CatalogsMatchWithoutCaseAndAMissingOneIsNoted) {
     UseLanguage(programDir, "de");
 }
 
+TEST(LanguageChoice, CountedTextsTakeTheFormTheCatalogsPluralRuleChooses) {
+    const std::string programDir = ProgramDirectory("");
+    const char* found = "%d Ports gefunden:";
+    const char* deniedOne =
+        "%lu FTDI-Adapter ist angeschlossen, aber der Zugriff darauf wird verweigert.";
+    const char* deniedMany =
+        "%lu FTDI-Adapter sind angeschlossen, aber der Zugriff darauf wird verweigert.";
+    const struct {
+        const char* language;
+        unsigned long count;
+        const char* ports;
+        const char* denied;
+    } cases[] = {
+        {"en", 0, "0 ports found:", "0 FTDI adapters are attached, but access to them is denied."},
+        {"en", 1, "1 port found:", "1 FTDI adapter is attached, but access to it is denied."},
+        {"en", 2, "2 ports found:", "2 FTDI adapters are attached, but access to them is denied."},
+        // German keeps the report's one form; the sentence agrees in number.
+        {"de", 1, "1 Ports gefunden:",
+         "1 FTDI-Adapter ist angeschlossen, aber der Zugriff darauf wird verweigert."},
+        {"de", 2, "2 Ports gefunden:",
+         "2 FTDI-Adapter sind angeschlossen, aber der Zugriff darauf wird verweigert."},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(UseLanguage(programDir, c.language));
+        EXPECT_EQ(TrN(found, found, c.count, c.count), c.ports) << c.language << c.count;
+        EXPECT_EQ(TrN(deniedOne, deniedMany, c.count, c.count), c.denied) << c.language << c.count;
+    }
+    UseLanguage(programDir, "de");
+}
+
 }  // namespace
 }  // namespace zaz

@@ -41,6 +41,17 @@ TEST(ChipId, PortIdFromEepromWords) {
     }
 }
 
+TEST(ChipIdWords, InvertsThePortIdArithmetic) {
+    const ChipIdWords zero = EepromWordsForPortId(0xA5F0F7D1);
+    EXPECT_EQ(zero.word43, 0);
+    EXPECT_EQ(zero.word44, 0);
+    for (std::uint32_t portId :
+         {0u, 1u, 0x80000000u, 3141592653u, 4000000001u, 0xFFFFFFFFu, 0x12345678u}) {
+        const ChipIdWords words = EepromWordsForPortId(portId);
+        EXPECT_EQ(PortIdFromEepromWords(words.word43, words.word44), portId) << portId;
+    }
+}
+
 FakeAdapter Usable(std::uint16_t word44, std::uint32_t type = FtDevice232R) {
     FakeAdapter adapter;
     adapter.type = type;
@@ -182,6 +193,22 @@ TEST(ByteTransfer, ReadReturnsCountOrLibraryError) {
     EXPECT_EQ(ReadBytes(api, 1, buffer, 3), -1);
 }
 
+// Every result a message may have to name reads differently; a value the
+// link never returns is still named, by its number.
+TEST(LinkResultText, NamesEachResult) {
+    const struct {
+        int result;
+        const char* text;
+    } cases[] = {
+        {link_result::kOk, "in Ordnung"},
+        {link_result::kLibraryError, "Fehler der Adapter-Bibliothek"},
+        {link_result::kShortWrite, "nicht alle Bytes gesendet"},
+        {3, "3 Bytes empfangen"},
+        {-7, "unbekanntes Ergebnis -7"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LinkResultText(c.result), c.text) << c.result;
+}
+
 TEST(SetCbusPins, ChangesOnlyTheNamedPins) {
     struct Case {
         std::uint8_t pins, change, mask;
@@ -236,6 +263,34 @@ TEST(SearchAdapters, ReportsNoneFound) {
     EXPECT_TRUE(SearchAdapters(api, log).empty());
     EXPECT_EQ(log.lines, (std::vector<std::string>{"------ Suche Ports ------", "0 Ports gefunden:",
                                                    "-----------------------------------"}));
+}
+
+TEST(SearchAdapters, SaysHowManyAdaptersTheSystemRefusedAndWhatHelps) {
+    // Two adapters without permission and one busy: only the two are
+    // counted, since a busy adapter needs no udev rule.
+    FakeFtdi api;
+    FakeAdapter denied;
+    denied.accessDenied = true;
+    FakeAdapter busy;
+    busy.busy = true;
+    api.adapters = {denied, Usable(1), busy, denied};
+    test::RecordingLog log;
+
+    const auto entries = SearchAdapters(api, log);
+
+    ASSERT_EQ(entries.size(), 1u);
+    // The report as always, then the two lines of the note.
+    ASSERT_EQ(log.lines.size(), 6u);
+    EXPECT_EQ(log.lines[3], "-----------------------------------");
+    EXPECT_EQ(log.lines[4],
+              "2 FTDI-Adapter sind angeschlossen, aber der Zugriff darauf wird verweigert.");
+    for (const char* remedy : {"60-zazodur-adapters.rules", "plugdev", "wieder anstecken"}) {
+        EXPECT_NE(log.lines[5].find(remedy), std::string::npos) << log.lines[5];
+    }
+    EXPECT_EQ(AccessDeniedLines(api), (std::vector<std::string>{log.lines[4], log.lines[5]}));
+
+    api.adapters = {Usable(1), busy};
+    EXPECT_TRUE(AccessDeniedLines(api).empty());
 }
 
 }  // namespace

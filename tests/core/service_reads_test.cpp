@@ -86,8 +86,19 @@ TEST(DeviceInformation, CalibratedAndNeverCalibrated) {
     EXPECT_TRUE(info.calibrated);
     EXPECT_EQ(bench.log.lines, (Lines{"Erstmalig kalibriert am 9.03.19", "Prüfer: ABC",
                                       "Kalibrierungen: 4", "Update: 0"}));
-    EXPECT_EQ(bench.takeFrames(), (Lines{"f0 fe ee", "f1 fe ef", "f2 fe f0", "e6 fe e4", "e7 fe e5",
-                                         "e8 fe e6", "fe fe fc", "ff fe fd"}));
+    const Lines trace = bench.takeTrace();
+    Lines frames;
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        const std::size_t at = trace[i].find(" write ");
+        if (at != std::string::npos) frames.push_back(trace[i].substr(at + 7));
+        // Each cell's reply is read 250 ms after its echo.
+        if (trace[i].find(" read 3 ") == std::string::npos) continue;
+        ASSERT_LT(i + 1, trace.size());
+        EXPECT_NE(trace[i + 1].find(" read 2 "), std::string::npos);
+        EXPECT_EQ(std::stoll(trace[i + 1]) - std::stoll(trace[i]), 250) << trace[i];
+    }
+    EXPECT_EQ(frames, (Lines{"f0 fe ee", "f1 fe ef", "f2 fe f0", "e6 fe e4", "e7 fe e5", "e8 fe e6",
+                             "fe fe fc", "ff fe fd"}));
 
     bench.device().setCell(240, cells::kErased);
     info = ReadDeviceInfo(bench.link, bench.handle, bench.buffer, bench.log);

@@ -228,13 +228,13 @@ TEST(StatusBlockDecode, LevelBarNumbers) {
     // Tref 16000, Ton 15000, TK 15800: 14360..16480 at 15800.
     const StatusBlock b =
         DecodeStatusBlock(Block(0, {16000, 0, 0}, {0, 15800, 0, 15000, 15500}).data());
-    const LevelBarValues clear = LevelBar(b, false);
+    const LevelBarValues clear = LevelBarValuesFor(b, false);
     EXPECT_EQ(clear.minimum, 14360);
     EXPECT_EQ(clear.maximum, 16480);
     EXPECT_EQ(clear.position, 15800);
     EXPECT_EQ(clear.selStart, 15000);
     EXPECT_EQ(clear.selEnd, 15500);
-    const LevelBarValues delta = LevelBar(b, true);
+    const LevelBarValues delta = LevelBarValuesFor(b, true);
     EXPECT_EQ(delta.selStart, 0);
     EXPECT_EQ(delta.selEnd, 0);
     EXPECT_EQ(ValuesLine(b), "T:0   Temp:0   TK:15800   Tref:16000   Ton:15000   Toff:15500");

@@ -1,6 +1,8 @@
 #include "core/settings/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace zaz {
 namespace {
@@ -85,7 +88,10 @@ TEST_F(SettingsFileTest, LoadCases) {
         {"first duplicate", "[settings]\nLED1Bright=2\nLED1Bright=3\n", 9, 2, ""},
         {"comment line", "[settings]\n;LED2Bright=4\n", 10, 0, ""},
         {"no settings section", "[other]\nOutput=5\nLegend=z\n", 0, 0, ""},
-        {"no INI at all", std::string("\x00\xff\x01garbage\n", 12), 0, 0, ""},
+        {"no INI at all", std::string("\xff\x01garbage\n\x7f", 11), 0, 0, ""},
+        {"leading zeros", "[settings]\nOn=0000000000000020\n", 6, 20, ""},
+        {"leading zeros, hex", "[settings]\nOff=0x00000000000000000081\n", 7, 0x81, ""},
+        {"beyond 64 bits", "[settings]\nLG1=99999999999999999999\n", 13, 0, ""},
         {"legend cut", "[settings]\nLegend=" + longLegend + "\n", 0, 0, longLegend.substr(0, 2047)},
         {"1252 legend",
          "[settings]\r\nLegend=Gr\xfc\xdf"
@@ -196,6 +202,156 @@ TEST_F(SettingsFileTest, ASaveThatFailsNamesTheFileAndWhyAndKeepsTheOldFile) {
         << error;
     EXPECT_NE(error.find(std::strerror(ENOTDIR)), std::string::npos) << error;  // any language
     EXPECT_EQ(read(path("plain")), "not a folder");
+}
+
+// Text of a file in UTF-16 with its byte-order mark.
+std::string Utf16(std::string_view ascii, bool bigEndian, std::u16string_view extra = {}) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    std::u16string units(ascii.begin(), ascii.end());
+    units += extra;
+    for (char16_t u : units) {
+        const char high = static_cast<char>(u >> 8);
+        const char low = static_cast<char>(u & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+TEST_F(SettingsFileTest, Utf16FilesReadAsTheyAreAndSaveBackInTheirEncoding) {
+    for (const bool bigEndian : {false, true}) {
+        for (const std::u16string_view legend : {u"", u"Tür Nord € 𝄞"}) {
+            const std::string file =
+                Utf16("; Notepad\r\n[settings]\r\nOn=20\r\nDynTime=1500\r\nLegend=x", bigEndian,
+                      legend) +
+                Utf16("\r\n[other]\r\nk=v\r\n", bigEndian).substr(2);
+            write(path("u.ini"), file);
+            SettingsFileData data;
+            std::string error;
+            ASSERT_EQ(ReadSettingsFile(path("u.ini"), data, nullptr, error), SettingsFileRead::kOk)
+                << error;
+            EXPECT_EQ(data.record[SettingsRecord::kOn], 20);
+            EXPECT_EQ(data.record.dynTime(), 1500);
+            EXPECT_EQ(data.legend, legend.empty() ? "x" : "xTür Nord € 𝄞");
+
+            // Saved back: still UTF-16 with its mark, foreign lines kept.
+            ASSERT_TRUE(SaveSettingsFile(path("u.ini"), data, error)) << error;
+            const std::string saved = read(path("u.ini"));
+            EXPECT_TRUE(saved.starts_with(bigEndian ? "\xFE\xFF" : "\xFF\xFE"));
+            SettingsFileData back;
+            data.record[SettingsRecord::kOn] = 30;
+            ASSERT_TRUE(SaveSettingsFile(path("u.ini"), data, error)) << error;
+            ASSERT_TRUE(LoadSettingsFile(path("u.ini"), back, error)) << error;
+            EXPECT_EQ(back.record[SettingsRecord::kOn], 30);
+            EXPECT_EQ(back.legend, data.legend);
+            const std::string again = read(path("u.ini"));
+            EXPECT_NE(again.find(Utf16("k=v", bigEndian).substr(2)), std::string::npos);
+            EXPECT_EQ(again.size() % 2, 0u);
+        }
+    }
+}
+
+TEST_F(SettingsFileTest, FilesThatAreNoTextInAKnownEncodingAreRefusedNotReadAsEmpty) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"odd byte count", Utf16("[settings]\r\nOn=5\r\n", false) + "x"},
+        {"lone high half", Utf16("[settings]\r\nOn=5\r\n", false, u"\xD800")},
+        {"lone low half", Utf16("[settings]\r\nOn=5\r\n", true, u"\xDC00!")},
+        {"NUL in UTF-16", Utf16("[settings]\r\nOn=5", false, std::u16string_view(u"\0", 1))},
+        {"UTF-16 without mark", Utf16("[settings]\r\nOn=5\r\n", false).substr(2)},
+        {"8-bit with NUL", std::string("[settings]\nOn=5\n\0", 17)},
+    };
+    for (const auto& c : cases) {
+        write(path("bad.ini"), c.bytes);
+        SettingsFileData data = Sample();
+        std::string error;
+        EXPECT_EQ(ReadSettingsFile(path("bad.ini"), data, nullptr, error),
+                  SettingsFileRead::kUnreadable)
+            << c.name;
+        EXPECT_NE(error.find(path("bad.ini")), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(data.record, Sample().record) << c.name;
+        // Nor is such a file replaced by a save.
+        EXPECT_FALSE(SaveSettingsFile(path("bad.ini"), Sample(), error)) << c.name;
+        EXPECT_EQ(read(path("bad.ini")), c.bytes) << c.name;
+    }
+}
+
+TEST_F(SettingsFileTest, AFileWithoutSettingsIsToldApartAndLoadsZeros) {
+    for (const std::string text : {"", "[other]\nOn=5\n", "On=5\n"}) {
+        write(path("n.ini"), text);
+        SettingsFileData data = Sample();
+        std::string error;
+        EXPECT_EQ(ReadSettingsFile(path("n.ini"), data, nullptr, error),
+                  SettingsFileRead::kNoSettings);
+        EXPECT_NE(error.find(path("n.ini")), std::string::npos) << error;
+        EXPECT_EQ(data.record, SettingsRecord{});
+        EXPECT_TRUE(LoadSettingsFile(path("n.ini"), data, error));  // the window loads it
+    }
+}
+
+TEST_F(SettingsFileTest, ChangedValuesNameTheNumberAsItStandsInTheFile) {
+    write(path("v.ini"),
+          "[settings]\nOn=0000000000000020\nDynTime=70000\nLED2Logic=256\nOff=-1\nLG1=abc\n");
+    SettingsFileData data;
+    SettingsFileNumbers numbers;
+    std::string error;
+    ASSERT_EQ(ReadSettingsFile(path("v.ini"), data, &numbers, error), SettingsFileRead::kOk);
+    EXPECT_EQ(data.record.dynTime(), 70000 & 0xFFFF);
+    EXPECT_EQ(data.record[SettingsRecord::kLed2Logic], 0);
+    std::vector<std::string> lines;
+    for (const ChangedValue& v : ChangedValues(numbers, data.record)) {
+        lines.push_back(v.key + " " + std::to_string(v.inFile) + " " + std::to_string(v.sent));
+    }
+    // On=20 is 20 whatever its zeros; a text that is no integer reads as 0.
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"DynTime 70000 4464", "LED2Logic 256 0", "Off -1 255"}));
+}
+
+// The save runs as "nobody" when the test runs as root, who may write anything.
+void RunAsNobody() {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) _exit(2);
+}
+
+TEST_F(SettingsFileTest, AFileTheUserMayNotWriteIsNotReplaced) {
+    const std::string old = "[settings]\r\nOn=5\r\n";
+    write(path("ro.ini"), old);
+    ::chmod(path("ro.ini").c_str(), 0444);
+    ::chmod(folder_.c_str(), 0777);  // the folder would allow a rename
+    struct stat before {};
+    ASSERT_EQ(::stat(path("ro.ini").c_str(), &before), 0);
+    EXPECT_EXIT(
+        {
+            RunAsNobody();
+            std::string error;
+            const bool ok = SaveSettingsFile(path("ro.ini"), Sample(), error);
+            std::fputs(error.c_str(), stderr);
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(1), "nach .*ro.ini kann nicht geschrieben werden: ");
+    struct stat after {};
+    ASSERT_EQ(::stat(path("ro.ini").c_str(), &after), 0);
+    EXPECT_EQ(read(path("ro.ini")), old);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 1);
+}
+
+TEST_F(SettingsFileTest, AFileWithSeveralNamesIsNotSplit) {
+    const std::string old = "[settings]\r\nOn=5\r\n";
+    write(path("a.ini"), old);
+    fs::create_hard_link(path("a.ini"), path("b.ini"));
+    std::string error;
+    EXPECT_FALSE(SaveSettingsFile(path("a.ini"), Sample(), error));
+    EXPECT_NE(error.find("nach " + path("a.ini") + " kann nicht geschrieben werden: "),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("2 harte Links"), std::string::npos) << error;
+    EXPECT_EQ(read(path("a.ini")), old);
+    EXPECT_TRUE(fs::equivalent(path("a.ini"), path("b.ini")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 2);
 }
 
 }  // namespace

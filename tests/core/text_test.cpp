@@ -125,21 +125,25 @@ protected:
 };
 
 TEST_F(Translation, SwitchesBetweenGermanAndEnglishWithoutSystemLocale) {
+    const auto ports = [](unsigned long n) {
+        return TrN("%d Ports gefunden:", "%d Ports gefunden:", n, n);
+    };
     ASSERT_TRUE(UseLanguage(dir_, "de"));
     EXPECT_EQ(CurrentLanguage(), "de");
-    EXPECT_EQ(Tr("%d Ports gefunden:", 2), "2 Ports gefunden:");
+    EXPECT_EQ(ports(2), "2 Ports gefunden:");
     EXPECT_EQ(Tr("%d. port-ID: %lu", 1, 4000000000u), "1. port-ID: 4000000000");
 
     ASSERT_TRUE(UseLanguage(dir_, "en"));
     EXPECT_EQ(CurrentLanguage(), "en");
-    EXPECT_EQ(Tr("%d Ports gefunden:", 2), "2 ports found:");
+    EXPECT_EQ(ports(2), "2 ports found:");
+    EXPECT_EQ(ports(1), "1 port found:");
     EXPECT_EQ(Tr("Warnhinweise wurden aktiviert !"), "Warnings have been enabled!");
     EXPECT_EQ(Tr("&Verbinden"), "&Connect");
     EXPECT_EQ(Tr("Nicht im Katalog"), "Nicht im Katalog");
 
     // Back again: earlier lookups must not stick in gettext's cache.
     ASSERT_TRUE(UseLanguage(dir_, "de"));
-    EXPECT_EQ(Tr("%d Ports gefunden:", 2), "2 Ports gefunden:");
+    EXPECT_EQ(ports(2), "2 Ports gefunden:");
 }
 
 TEST_F(Translation, KeepsTheDecimalPointAndReportsAMissingFolder) {

@@ -53,6 +53,30 @@ TEST_F(AdapterSearch, NoAdapterDisablesTheDeviceButtonsAndKeepsTheStoredChoice) 
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
 }
 
+// Two adapters attached whose USB devices this user may not open.
+class DeniedAdaptersApi : public NoAdaptersApi {
+public:
+    std::uint32_t accessDeniedCount() override { return 2; }
+};
+
+TEST_F(AdapterSearch, AdaptersTheSystemRefusesAreCountedWithTheRemedyInTheLog) {
+    DeniedAdaptersApi api;
+    auto w = makeWindow(api);
+    w->FormShow();
+    w->Memo1->clear();
+
+    w->bbSearchCom->click();  // through the button's wiring
+
+    const QStringList lines = LogLines(*w);
+    ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[1], "0 Ports gefunden:");
+    EXPECT_EQ(lines[3],
+              "2 FTDI-Adapter sind angeschlossen, aber der Zugriff darauf wird verweigert.");
+    EXPECT_TRUE(lines[4].contains("60-zazodur-adapters.rules") && lines[4].contains("plugdev"))
+        << lines[4].toStdString();
+    EXPECT_FALSE(w->bbConnect->isEnabled());
+}
+
 TEST_F(AdapterSearch, ListsUsableAdaptersInLibraryOrderAndChoosesTheFirst) {
     zaz::VirtualClock benchClock;
     zaz::SimFtdi api(TwoAdaptersBehindAnotherType(), benchClock);

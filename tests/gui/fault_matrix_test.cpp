@@ -249,12 +249,13 @@ const std::vector<Case>& Cases() {
              EXPECT_EQ(w.rgReaction->itemIndex(), d.cell(15));
          }},
         {"calibrate, adapter gone in the middle", Op::Calibrate, Fault::AdapterGone, 8,
-         {"[langsam] OK", "[normal] fehlgeschlagen", "[schnell] fehlgeschlagen"},
-         {"[normal] OK", "[schnell] OK", "Datum geschrieben"},
-         DeviceCells::Changed, -1, ExpectCalibrationEnded},
+         {"[langsam] OK", "[normal] fehlgeschlagen", "[schnell] fehlgeschlagen",
+          "wieder herstellen"},
+         {"[normal] OK", "[schnell] OK", "Datum geschrieben"}, DeviceCells::Changed, -1,
+         ExpectCalibrationEnded},
 
-        // Monitoring: a tick whose read fails three times stops the timer and
-        // releases sbAbfrage, which can then end monitoring properly.
+        // Monitoring: a tick whose read fails three times writes the read's
+        // error and ends monitoring as a release of the toggle does.
         {"monitor, no answer", Op::Monitor, Fault::NoAnswer, -1,
          {kSeparator, kNoAnswer}, {}, DeviceCells::Kept, 1, ExpectMonitoringStopped},
         {"monitor, wrong check byte", Op::Monitor, Fault::WrongCheck, -1,
@@ -280,29 +281,26 @@ const std::vector<Case>& Cases() {
 
         // Device information: cells without a consistent answer give no count lines.
         {"info, no answer", Op::Info, Fault::NoAnswer, -1,
-         {"Zelle 240: keine", "Datum der ersten Kalibrierung nicht lesbar !", "Zelle 254: keine",
-          "Zelle 255: keine"},
+         {"Zelle 240: keine oder falsche Antwort", "Datum der ersten Kalibrierung nicht lesbar"},
          {"Nicht kalibriert!", "Kalibrierungen:", "Update:", "Erstmalig kalibriert"},
          DeviceCells::Kept, -1, {}},
         {"info, inconsistent cell replies", Op::Info, Fault::WrongCheck, -1,
-         {"Datum der ersten Kalibrierung nicht lesbar !"},
+         {"Zelle 240: keine oder falsche Antwort", "Datum der ersten Kalibrierung nicht lesbar"},
          {"Nicht kalibriert!", "Kalibrierungen:", "Update:", "Erstmalig kalibriert"},
          DeviceCells::Kept, -1, {}},
         {"info, adapter gone", Op::Info, Fault::AdapterGone, 4,
          {}, {"Kalibrierungen:", "Update:"}, DeviceCells::Kept, -1, {}},
 
-        // EEPROM window: a cell without a consistent reply gets a line of its
-        // own; three in a row end the listing with a message.
+        // EEPROM window: a cell without a consistent reply gets a line of its own.
         {"eeprom read, no answer", Op::EepromRead, Fault::NoAnswer, -1,
-         {"Adr:0 -> keine oder falsche Antwort", "Adr:1 -> keine oder falsche Antwort",
-          "Adr:2 -> keine oder falsche Antwort", "3 Zellen nacheinander ohne Antwort"},
-         {"Adr:3"}, DeviceCells::Kept, -1, ExpectEepromButtons},
+         {"Adr:0 -> keine", "Adr:1 -> keine", "Adr:2 -> keine"}, {"-> 0x"}, DeviceCells::Kept,
+         -1, ExpectEepromButtons},
         {"eeprom read, first cell inconsistent", Op::EepromRead, Fault::WrongCheckOnce, -1,
-         {"Adr:0 -> keine oder falsche Antwort", "Adr:1 -> 0x", "Adr:2 -> 0x"},
-         {"Adr:0 -> 0x", "ohne Antwort"}, DeviceCells::Kept, -1, ExpectEepromButtons},
+         {"Adr:0 -> keine", "Adr:1 -> 0x", "Adr:2 -> 0x"}, {"Adr:0 -> 0x"}, DeviceCells::Kept,
+         -1, ExpectEepromButtons},
         {"eeprom read, adapter gone after the first cell", Op::EepromRead, Fault::AdapterGone, 3,
-         {"Adr:0 -> 0x", "Adr:1 -> keine oder falsche Antwort", "Adr:2 -> keine oder falsche Antwort"},
-         {"Adr:1 -> 0x", "Adr:2 -> 0x"}, DeviceCells::Kept, -1, ExpectEepromButtons},
+         {"Adr:0 -> 0x", "Adr:1 -> keine", "Adr:2 -> keine"}, {"Adr:1 -> 0x", "Adr:2 -> 0x"},
+         DeviceCells::Kept, -1, ExpectEepromButtons},
         {"eeprom write, cell ignores it", Op::EepromWrite, Fault::StuckCell, -1,
          {}, {}, DeviceCells::Kept, -1, ExpectEepromButtons},
         {"eeprom write, adapter gone", Op::EepromWrite, Fault::AdapterGone, 0,

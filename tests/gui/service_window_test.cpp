@@ -98,13 +98,14 @@ TEST_F(ServiceWindow, CalibrationAsksWhenWarnedAndWritesTheFirstDate) {
 
 TEST_F(ServiceWindow, CalibrationEnablesItsButtonOnEveryWayOut) {
     device().setMeasureFails(0, true);
+    const std::uint8_t reaction = device().cell(cells::kReaction);
     w().bbKal->click();
     // The failed step is named and the previous reaction is put back.
     EXPECT_TRUE(lines().contains(
         "Abgleich Reaktion [schnell] fehlgeschlagen: keine gültige Antwort vom Gerät !"));
     EXPECT_FALSE(lines().contains("Datum geschrieben..."));
-    EXPECT_EQ(device().cell(cells::kReaction), 1);
-    EXPECT_EQ(w().rgReaction->itemIndex(), 1);
+    EXPECT_EQ(device().cell(cells::kReaction), reaction);  // put back
+    EXPECT_EQ(w().rgReaction->itemIndex(), reaction);
     EXPECT_TRUE(w().bbKal->isEnabled());
 
     device().setSilent(true);

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "backends/sim/bench_config.h"
-#include "backends/sim/chip_id.h"
 #include "core/link/link.h"
 #include "core/settings/device_cells.h"
 
@@ -15,17 +14,6 @@ namespace {
 
 std::uint32_t PortIdOf(const AdapterConfig& adapter) {
     return PortIdFromEepromWords(adapter.eeprom43, adapter.eeprom44);
-}
-
-TEST(ChipIdWords, InvertsThePortIdArithmetic) {
-    const ChipIdWords zero = EepromWordsForPortId(0xA5F0F7D1);
-    EXPECT_EQ(zero.word43, 0);
-    EXPECT_EQ(zero.word44, 0);
-    for (std::uint32_t portId :
-         {0u, 1u, 0x80000000u, 3141592653u, 4000000001u, 0xFFFFFFFFu, 0x12345678u}) {
-        const ChipIdWords words = EepromWordsForPortId(portId);
-        EXPECT_EQ(PortIdFromEepromWords(words.word43, words.word44), portId) << portId;
-    }
 }
 
 TEST(BenchFile, DefaultBenchIsOneCalibratedMeasuringDevice) {

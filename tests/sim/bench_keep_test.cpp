@@ -54,6 +54,7 @@ TEST_F(BenchKeepTest, ChangedCellsGoBackIntoTheFileKeepingEverythingElse) {
         "On = 15\r\nCell.0x14 = 7\r\nstuck_cells = 9\r\n\r\n[adapter2]\r\n[device2]\r\n";
     write(path("b.ini"), text);
     SimFtdi bench(load(path("b.ini")), clock_);
+    const BenchMemory atStart = BenchMemoryOf(bench);
     SimDevice& first = *bench.adapter(0).device();
     first.setCell(6, 99);    // On
     first.setCell(2, 0xDC);  // DynTime, low byte
@@ -61,7 +62,7 @@ TEST_F(BenchKeepTest, ChangedCellsGoBackIntoTheFileKeepingEverythingElse) {
     first.setCell(200, 1);   // no key yet
     bench.adapter(1).device()->setCell(0, 0x81);
     std::string warning;
-    ASSERT_TRUE(KeepBenchMemory(bench, path("b.ini"), warning)) << warning;
+    ASSERT_TRUE(KeepBenchMemory(bench, atStart, path("b.ini"), warning)) << warning;
 
     const std::string dynTime = std::to_string(first.cell(1) * 256 + 0xDC);
     EXPECT_EQ(read(path("b.ini")),
@@ -83,18 +84,19 @@ TEST_F(BenchKeepTest, AnUnchangedBenchLeavesTheFileAlone) {
     const auto stamp = fs::last_write_time(path("b.ini"));
     SimFtdi bench(load(path("b.ini")), clock_);
     std::string warning;
-    EXPECT_TRUE(KeepBenchMemory(bench, path("b.ini"), warning));
+    EXPECT_TRUE(KeepBenchMemory(bench, BenchMemoryOf(bench), path("b.ini"), warning));
     EXPECT_EQ(read(path("b.ini")), "[adapter1]\n[device1]\nOn = 0x10\n");
     EXPECT_EQ(fs::last_write_time(path("b.ini")), stamp);
 }
 
 TEST_F(BenchKeepTest, TheBuiltInBenchStartsItsFileAndABadPlaceIsAWarning) {
     SimFtdi bench(DefaultBench(), clock_);
+    const BenchMemory atStart = BenchMemoryOf(bench);
     bench.device()->setCell(15, 2);
     bench.device()->setCell(254, 4);
     std::string warning;
     const std::string state = path("state/zazodur/bench.ini");
-    ASSERT_TRUE(KeepBenchMemory(bench, state, warning)) << warning;
+    ASSERT_TRUE(KeepBenchMemory(bench, atStart, state, warning)) << warning;
     const BenchConfig kept = load(state);
     ASSERT_EQ(kept.adapters.size(), 1u);
     EXPECT_EQ(kept.adapters[0].device->cells[15], 2);
@@ -102,9 +104,33 @@ TEST_F(BenchKeepTest, TheBuiltInBenchStartsItsFileAndABadPlaceIsAWarning) {
     EXPECT_EQ(kept.adapters[0].device->cells[6], DefaultDevice().cells[6]);
 
     write(path("plain"), "a file, not a folder");
-    EXPECT_FALSE(KeepBenchMemory(bench, path("plain") + "/zazodur/bench.ini", warning));
+    EXPECT_FALSE(KeepBenchMemory(bench, atStart, path("plain") + "/zazodur/bench.ini", warning));
     EXPECT_NE(warning.find(path("plain")), std::string::npos) << warning;
     EXPECT_EQ(read(path("plain")), "a file, not a folder");
+}
+
+TEST_F(BenchKeepTest, TwoRunsAtOnceKeepEachOthersWrites) {
+    write(path("b.ini"), "[adapter1]\n[device1]\nDynTime = 150\n");
+    // Both runs start from the same file.
+    SimFtdi first(load(path("b.ini")), clock_);
+    SimFtdi second(load(path("b.ini")), clock_);
+    const BenchMemory firstStart = BenchMemoryOf(first);
+    const BenchMemory secondStart = BenchMemoryOf(second);
+    first.device()->setCell(100, 7);
+    first.device()->setCell(1, 2);  // DynTime, high byte: 2 * 256 + 150
+    second.device()->setCell(101, 8);
+    second.device()->setCell(2, 10);  // DynTime, low byte: 0 * 256 + 10
+    std::string error;
+    ASSERT_TRUE(KeepBenchMemory(second, secondStart, path("b.ini"), error)) << error;
+    ASSERT_TRUE(KeepBenchMemory(first, firstStart, path("b.ini"), error)) << error;
+
+    const BenchConfig kept = load(path("b.ini"));
+    const auto& cells = kept.adapters[0].device->cells;
+    EXPECT_EQ(cells[100], 7);
+    EXPECT_EQ(cells[101], 8);  // the first run never wrote its erased 255 back
+    EXPECT_EQ(cells[1], 2);
+    EXPECT_EQ(cells[2], 10);
+    EXPECT_TRUE(fs::exists(path(".b.ini.lock")));
 }
 
 TEST(BenchStateFile, FollowsTheStateFolderOfTheUser) {

@@ -1,6 +1,8 @@
 #include "core/util/ini_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include "core/util/atomic_file.h"
 
 namespace zaz {
 namespace {
@@ -58,6 +63,11 @@ TEST(IniFile, ParsesIntegers) {
         {"12abc", std::nullopt},
         {"1.5", std::nullopt},
         {"99999999999999999999", std::nullopt},
+        {"0000000000000020", 20},
+        {"-000000000000000000000001", -1},
+        {"0x0000000000000000000000FF", 255},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(IniFile::parseInteger(c.text), c.value) << c.text;
 }
@@ -154,13 +164,74 @@ TEST_F(IniSaveTest, AddedLinesFollowTheFileAndALastLineGetsItsEnd) {
 TEST_F(IniSaveTest, APlantedLinkIsNeverWrittenThrough) {
     write(path("victim"), "precious");
     write(path("a.ini"), "[s]\nk=old\n");
-    std::filesystem::create_symlink(path("victim"), path("a.ini.tmp"));
+    // The link sits where the save will first try to create its file.
+    std::filesystem::create_symlink(path("victim"), path(".zazplanted.tmp"));
+    std::vector<std::string> names = {".zazplanted.tmp", ".zazsecond1.tmp"};
+    SetTemporaryNameSource([&] {
+        const std::string name = names.front();
+        if (names.size() > 1) names.erase(names.begin());
+        return name;
+    });
     std::string error;
-    ASSERT_TRUE(edit(path("a.ini"), error)) << error;
+    const bool ok = edit(path("a.ini"), error);
+    SetTemporaryNameSource({});
+    ASSERT_TRUE(ok) << error;
     EXPECT_EQ(read(path("victim")), "precious");
     EXPECT_EQ(read(path("a.ini")), "[s]\nk=new\n");
     // Nothing is left behind but the planted link.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 3);
+    EXPECT_TRUE(std::filesystem::is_symlink(path(".zazplanted.tmp")));
+}
+
+TEST_F(IniSaveTest, TemporaryNamesAreShortAndLeftoversOfKilledRunsGo) {
+    // The longest valid name still saves.
+    const std::string longName(255, 'n');
+    write(path(longName.c_str()), "[s]\nk=old\n");
+    std::string error;
+    ASSERT_TRUE(edit(path(longName.c_str()), error)) << error;
+    EXPECT_EQ(read(path(longName.c_str())), "[s]\nk=new\n");
+
+    // A leftover of a killed run goes with the next save; one that a living
+    // writer holds (locked), and files of other names, stay.
+    write(path(".zazdeadrun1.tmp"), "half");
+    write(path(".zazheldnow1.tmp"), "busy");
+    write(path(".zaz-other.tmp"), "not ours");
+    const int held = ::open(path(".zazheldnow1.tmp").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // The lock is per open file: a child process stands in for the living writer.
+    EXPECT_EXIT(
+        {
+            std::string childError;
+            _exit(edit(path(longName.c_str()), childError) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::close(held);
+    EXPECT_FALSE(std::filesystem::exists(path(".zazdeadrun1.tmp")));
+    EXPECT_TRUE(std::filesystem::exists(path(".zazheldnow1.tmp")));
+    EXPECT_TRUE(std::filesystem::exists(path(".zaz-other.tmp")));
+    EXPECT_TRUE(IsTemporaryFileName(".zaz0a1b2c3d.tmp"));
+    EXPECT_FALSE(IsTemporaryFileName(".zaz0a1b2c3.tmp"));
+}
+
+TEST_F(IniSaveTest, AWriterStoppedBeforeItsCommitLeavesNothing) {
+    write(path("out.bin"), "old image");
+    {
+        AtomicFileWriter writer;
+        std::string reason;
+        ASSERT_TRUE(writer.begin(path("out.bin"), reason)) << reason;
+        ASSERT_TRUE(writer.write("half an ima", reason)) << reason;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 2);
+    }  // stopped here, as by a handled signal
+    EXPECT_EQ(read(path("out.bin")), "old image");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
+
+    // A program that ends in its signal handler removes them there.
+    AtomicFileWriter writer;
+    std::string reason;
+    ASSERT_TRUE(writer.begin(path("out.bin"), reason)) << reason;
+    RemovePendingTemporaryFiles();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
 }
 
 TEST_F(IniSaveTest, ALinkSavesToItsTargetAndTheModeIsKept) {

@@ -183,6 +183,7 @@ uint8_t LIBUSB_CALL libusb_get_device_address(libusb_device* dev) {
 int LIBUSB_CALL libusb_open(libusb_device* dev, libusb_device_handle** dev_handle) {
     ModelAdapter* adapter = AdapterOf(dev);
     if (!adapter || !adapter->sim().present() || !dev_handle) return LIBUSB_ERROR_NO_DEVICE;
+    if (adapter->accessDenied) return LIBUSB_ERROR_ACCESS;
     *dev_handle = new libusb_device_handle{libusb_ref_device(dev)};
     return LIBUSB_SUCCESS;
 }
@@ -368,6 +369,10 @@ int zazodur_usbmodel_driver_bound(int adapter) {
 int zazodur_usbmodel_driver_detaches(int adapter) {
     ModelAdapter* a = UsbModel::instance().adapter(adapter);
     return a ? a->driverDetaches : -1;
+}
+
+void zazodur_usbmodel_set_access_denied(int adapter, int denied) {
+    if (ModelAdapter* a = UsbModel::instance().adapter(adapter)) a->accessDenied = denied != 0;
 }
 
 void zazodur_usbmodel_unplug(int adapter) {

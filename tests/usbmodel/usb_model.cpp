@@ -261,6 +261,12 @@ UsbModel::UsbModel() {
     if (const char* offset = std::getenv("ZAZODUR_USBMODEL_DIVISOR_ERROR")) {
         divisorError = std::atoi(offset);
     }
+    if (const char* denied = std::getenv("ZAZODUR_USBMODEL_ACCESS_DENIED")) {
+        accessDenied = std::atoi(denied);
+        for (int i = 0; i < accessDenied && i < static_cast<int>(adapters_.size()); ++i) {
+            adapters_[static_cast<std::size_t>(i)]->accessDenied = true;
+        }
+    }
 }
 
 bool UsbModel::load(const std::string& benchPath, std::string& error) {

@@ -48,6 +48,9 @@ public:
     // detaches it, bound again when that program lets go with reattach on.
     bool driverBound = true;
     int driverDetaches = 0;
+    // The device node's permissions keep this user out: opening it fails
+    // with an access error, as without the udev rule.
+    bool accessDenied = false;
 
     // Interface claimed by a program; busy adapters are claimed elsewhere.
     UsbResult claim(Clock& clock);
@@ -91,7 +94,9 @@ class UsbModel {
 public:
     // Reads ZAZODUR_USBMODEL_BENCH (a bench file; unset: the default bench)
     // and ZAZODUR_USBMODEL_DIVISOR_ERROR (added to every baud divisor the
-    // chips receive, to show that a wrong rate is caught).
+    // chips receive, to show that a wrong rate is caught) and
+    // ZAZODUR_USBMODEL_ACCESS_DENIED (how many adapters, from the first,
+    // this user may not open).
     static UsbModel& instance();
 
     // Replaces the adapters by a bench file's (empty path: the default
@@ -102,6 +107,7 @@ public:
     ModelAdapter* adapter(int position);
     Clock& clock() { return clock_; }
     int divisorError = 0;
+    int accessDenied = 0;
 
 private:
     UsbModel();

@@ -36,6 +36,7 @@ struct Model {
     double (*lineRate)(int) = nullptr;
     void (*unplug)(int) = nullptr;
     int (*latencyMs)(int) = nullptr;
+    void (*setAccessDenied)(int, int) = nullptr;
 
     template <class F>
     static void Find(F*& f, const char* name) {
@@ -53,8 +54,9 @@ struct Model {
         Find(lineRate, "zazodur_usbmodel_line_rate");
         Find(unplug, "zazodur_usbmodel_unplug");
         Find(latencyMs, "zazodur_usbmodel_latency_ms");
+        Find(setAccessDenied, "zazodur_usbmodel_set_access_denied");
         return load && usbAddress && setDriverBound && driverBound && driverDetaches && pinLevels &&
-               powerUps && droppedAtRelease && lineRate && unplug && latencyMs;
+               powerUps && droppedAtRelease && lineRate && unplug && latencyMs && setAccessDenied;
     }
 };
 
@@ -128,6 +130,28 @@ TEST_F(ModelBackend, ChipRunsAtTheDivisorsRateWithAShortLatency) {
         EXPECT_NEAR(model.lineRate(0), 3'000'000.0 / c.divisor, 0.01) << c.asked;
     }
     EXPECT_EQ(api.close(handle), FtOk);
+}
+
+TEST_F(ModelBackend, CountsTheAdaptersThatLibusbRefusesForLackOfPermission) {
+    loadBench("[adapter1]\nport_id = 11\n[adapter2]\nport_id = 22\n[adapter3]\nport_id = 33\n");
+    model.setAccessDenied(0, 1);
+    model.setAccessDenied(2, 1);
+    LibFtdiApi api(clock);
+
+    const std::vector<AdapterEntry> entries = ListAdapters(api, kSearchMaxAdapters);
+
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].portId, 22u);
+    EXPECT_EQ(api.accessDeniedCount(), 2u);
+    FtHandle handle = 0;
+    EXPECT_EQ(api.open(0, handle), FtDeviceNotOpened);
+    EXPECT_EQ(handle, 0u);
+
+    // With the udev rule in place the next search finds all three.
+    model.setAccessDenied(0, 0);
+    model.setAccessDenied(2, 0);
+    EXPECT_EQ(ListAdapters(api, kSearchMaxAdapters).size(), 3u);
+    EXPECT_EQ(api.accessDeniedCount(), 0u);
 }
 
 TEST_F(ModelBackend, SearchLeavesOutAnAdapterWhosePortIsOpenElsewhere) {

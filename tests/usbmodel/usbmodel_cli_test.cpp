@@ -149,6 +149,30 @@ TEST_F(ModelCli, ListFindsTheAdaptersTheSimulatedBenchFinds) {
     EXPECT_EQ(real.trace, sim.trace) << SideBySide(sim, real);
 }
 
+TEST_F(ModelCli, ListAndConnectExplainAnAdapterTheUserMayNotOpen) {
+    // Two adapters, as on a fresh machine without the udev rule.
+    const fs::path bench = writeBench("[adapter1]\n[device1]\n[adapter2]\n");
+    const std::vector<std::string> denied = {"ZAZODUR_USBMODEL_ACCESS_DENIED=2"};
+    const std::string count =
+        "2 FTDI-Adapter sind angeschlossen, aber der Zugriff darauf wird verweigert.";
+
+    const CliRun list = runModel(bench, "list", denied);
+    EXPECT_EQ(list.status, 4);
+    EXPECT_NE(list.out.find("0 Ports gefunden:"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(count), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("plugdev"), std::string::npos) << list.out;
+
+    const CliRun connect = runModel(bench, "connect", denied);
+    EXPECT_EQ(connect.status, 4);
+    EXPECT_NE(connect.err.find(count), std::string::npos) << connect.err;
+    EXPECT_NE(connect.err.find("60-zazodur-adapters.rules"), std::string::npos) << connect.err;
+
+    // Access granted: no such note.
+    const CliRun allowed = runModel(bench, "list");
+    EXPECT_EQ(allowed.status, 0);
+    EXPECT_EQ(allowed.out.find("verweigert"), std::string::npos) << allowed.out;
+}
+
 TEST_F(ModelCli, ConnectAndDisconnectOnTheWireMatchTheSimulatedBench) {
     struct Case {
         const char* type;  // 5: FT232R, 9: FT-X

@@ -22,6 +22,9 @@ int zazodur_usbmodel_usb_address(int adapter, unsigned char* bus, unsigned char*
 void zazodur_usbmodel_set_driver_bound(int adapter, int bound);
 int zazodur_usbmodel_driver_bound(int adapter);
 int zazodur_usbmodel_driver_detaches(int adapter);
+// Whether the user may open the adapter's USB device (libusb_open gives
+// LIBUSB_ERROR_ACCESS when not).
+void zazodur_usbmodel_set_access_denied(int adapter, int denied);
 // Pulls the adapter out: it leaves the device list, its device loses power
 // and every transfer on it fails.
 void zazodur_usbmodel_unplug(int adapter);

@@ -1,0 +1,460 @@
+// zazodur-cli's fault paths on the simulated bench, in virtual time: device
+// faults, bad arguments and stop signals, each with its exit status, the
+// failure reasons that reach standard error exactly once, the lines that
+// must not appear, and whether the device's cells stayed as they were.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backends/sim/sim_ftdi.h"
+#include "cli/exit_codes.h"
+#include "cli/run_cli.h"
+#include "core/link/forwarding_ftdi_api.h"
+#include "tests/cli/cli_run.h"
+
+namespace zaz::cli {
+namespace {
+
+using Cells = std::array<std::uint8_t, 256>;
+
+std::string TempPath(const std::string& name) {
+    return (std::filesystem::path(testing::TempDir()) / ("zazodur_faults_" + name)).string();
+}
+
+std::string Hex(const std::uint8_t* bytes, std::uint32_t count) {
+    std::string text;
+    char pair[4];
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::snprintf(pair, sizeof pair, i ? " %02x" : "%02x", bytes[i]);
+        text += pair;
+    }
+    return text;
+}
+
+// What goes wrong during a run, at which call.
+struct FaultPlan {
+    // A read of one of these cells is answered with two different bytes.
+    std::set<int> unansweredCells;
+    // `signal` is raised right after the `afterCount`-th write that starts
+    // with the bytes `afterWrite` ("block": a 67-byte block frame).
+    int signal = 0;
+    std::string afterWrite{};
+    int afterCount = 1;
+    // The same signal again at the first pin change after it: during the
+    // restart in the operating mode.
+    bool againAtPins = false;
+};
+
+// The bench's adapter library with the plan's faults, keeping the device's
+// cells as they were at the start and at the end of the run.
+class FaultyBench : public ForwardingFtdiApi {
+public:
+    FaultyBench(FtdiApi& inner, FaultPlan plan, Cells& before, Cells& after)
+        : ForwardingFtdiApi(inner),
+          sim_(dynamic_cast<SimFtdi&>(inner)),
+          plan_(std::move(plan)),
+          after_(after) {
+        before = cells();
+    }
+    ~FaultyBench() override { after_ = cells(); }
+
+    FtStatus write(FtHandle h, const std::uint8_t* data, std::uint32_t count,
+                   std::uint32_t& written) override {
+        const FtStatus status = ForwardingFtdiApi::write(h, data, count, written);
+        if (count == 3 && data[1] == 0xFE && plan_.unansweredCells.count(data[0])) garble_ = true;
+        const std::string bytes = Hex(data, count);
+        const bool matches = plan_.afterWrite == "block" ? count == 67
+                                                         : bytes.starts_with(plan_.afterWrite);
+        if (plan_.signal != 0 && !plan_.afterWrite.empty() && matches &&
+            ++writes_ == plan_.afterCount) {
+            std::raise(plan_.signal);
+            raised_ = true;
+        }
+        return status;
+    }
+    FtStatus setBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) override {
+        if (raised_ && plan_.againAtPins) {
+            plan_.againAtPins = false;
+            std::raise(plan_.signal);
+        }
+        return ForwardingFtdiApi::setBitMode(h, mask, mode);
+    }
+    SimDevice::Mode mode() { return sim_.device()->mode(); }
+    FtStatus read(FtHandle h, std::uint8_t* buffer, std::uint32_t count,
+                  std::uint32_t& received) override {
+        const FtStatus status = ForwardingFtdiApi::read(h, buffer, count, received);
+        if (garble_ && count == 2) {
+            if (received == 2) buffer[1] ^= 0x5A;
+            garble_ = false;
+        }
+        return status;
+    }
+
+private:
+    Cells cells() {
+        Cells all{};
+        for (int a = 0; a < 256; ++a) all[a] = sim_.device()->cell(a);
+        return all;
+    }
+
+    SimFtdi& sim_;
+    FaultPlan plan_;
+    Cells& after_;
+    bool garble_ = false;
+    bool raised_ = false;
+    int writes_ = 0;
+};
+
+struct FaultRun {
+    CliRun run;
+    Cells before{};
+    Cells after{};
+};
+
+// Runs `args` after --simulate=BENCH --yes on a bench whose device has
+// `deviceKeys`, with the faults of `plan`.
+FaultRun RunWithFaults(const std::string& name, const std::string& deviceKeys,
+                       std::vector<std::string> args, const FaultPlan& plan) {
+    const std::string bench = TempPath(name + ".ini");
+    std::ofstream(bench) << "[adapter1]\n[device1]\n" << deviceKeys;
+    args.insert(args.begin(), {"--lang=de", "--simulate=" + bench, "--yes"});
+    args.insert(args.begin(), ZAZODUR_CLI_PATH);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    FaultRun result;
+    CliTestHooks hooks;
+    hooks.wrapApi = [&](FtdiApi& backend) {
+        return std::make_unique<FaultyBench>(backend, plan, result.before, result.after);
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    result.run.status = RunCli(static_cast<int>(args.size()), argv.data(), out, err, hooks);
+    result.run.out = out.str();
+    result.run.err = err.str();
+    return result;
+}
+
+int Count(const std::string& text, const std::string& line) {
+    int n = 0;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) n += l == line;
+    return n;
+}
+
+// Five blocks of firmware.
+std::string SmallHexFile() {
+    const std::string path = TempPath("small.hex");
+    std::ofstream file(path, std::ios::binary);
+    for (int at = 0; at < 320; at += 32) {
+        std::vector<std::uint8_t> record = {32, static_cast<std::uint8_t>(at >> 8),
+                                            static_cast<std::uint8_t>(at & 0xFF), 0};
+        for (int k = 0; k < 32; ++k) record.push_back(static_cast<std::uint8_t>((at + k) * 7));
+        std::uint8_t sum = 0;
+        for (std::uint8_t b : record) sum = static_cast<std::uint8_t>(sum + b);
+        record.push_back(static_cast<std::uint8_t>(0x100 - sum));
+        file << ':';
+        for (std::uint8_t b : record) {
+            char pair[3];
+            std::snprintf(pair, sizeof pair, "%02X", b);
+            file << pair;
+        }
+        file << "\r\n";
+    }
+    file << ":00000001FF\r\n";
+    return path;
+}
+
+const std::string kOperating = "Verbindung getrennt, Gerät im Betriebsmodus !";
+const std::string kStillUpdating = "Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!";
+const std::string kIncomplete =
+    "Die Firmware im Gerät ist unvollständig: das Update muss wiederholt werden!";
+const std::string kMaybeIncomplete =
+    "Die Firmware im Gerät ist möglicherweise unvollständig: das Update muss wiederholt werden!";
+
+TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
+    const std::string hex = SmallHexFile();
+    const std::string settings = TempPath("settings.ini");
+    std::ofstream(settings) << "[settings]\nFlashTime=100\n";
+    struct Case {
+        const char* name;
+        std::string deviceKeys;
+        std::vector<std::string> args;
+        FaultPlan plan;
+        int status;
+        std::vector<std::string> reasons;  // on stdout, and exactly once on stderr
+        std::vector<std::string> lines;    // on stdout
+        std::string never;                 // neither on stdout nor on stderr
+        bool cellsKept;
+    };
+    const Case cases[] = {
+        // calibrate
+        {"sensitivity device",
+         "kind = sensitivity\n",
+         {"calibrate"},
+         {},
+         kExitDevice,
+         {"Das Gerät ist ein Empfindlichkeitsgerät ohne Messwerte: es wird nicht kalibriert."},
+         {kOperating},
+         "Referenz für Reaktion",
+         true},
+        {"fast measurement fails",
+         "measure_fails0 = yes\nReaction = 1\n",
+         {"calibrate"},
+         {},
+         kExitDevice,
+         {"Abgleich Reaktion [schnell] fehlgeschlagen: keine gültige Antwort vom Gerät !"},
+         {"bisherige Reaktion wieder herstellen...", kOperating},
+         "Datum geschrieben...",
+         true},
+        {"slow measurement fails",
+         "measure_fails2 = yes\n",
+         {"calibrate"},
+         {},
+         kExitDevice,
+         {"Abgleich Reaktion [langsam] fehlgeschlagen: keine gültige Antwort vom Gerät !"},
+         {"Abgleich Reaktion [schnell] OK: [ 15050 ]", "OK"},
+         "Abgleich Reaktion [langsam] OK",
+         false},  // the calibration count goes up
+        {"cell 240 unanswered after the calibration",
+         "cell.240 = 255\n",
+         {"calibrate", "--tester", "AB"},
+         {{240}},
+         kExitDevice,
+         {"Zelle 240 (Tag der ersten Kalibrierung) gab keine gültige Antwort: Datum und "
+          "Prüferkennung nicht geschrieben !"},
+         {"OK"},
+         "Prüferkennung geschrieben...",
+         false},
+        {"year 2255 reads as erased", "", {"calibrate", "--date", "2255-12-31"}, {}, kExitUsage,
+         {}, {}, "verbunden", true},
+        {"tester mark not UTF-8", "", {"calibrate", "--tester", "A\xcc" "B"}, {}, kExitUsage, {},
+         {}, "verbunden", true},
+        {"tester mark overlong", "", {"calibrate", "--tester", "\xc0\xaf"}, {}, kExitUsage, {},
+         {}, "verbunden", true},
+        // info and the cell listing
+        {"info: a date cell unanswered",
+         "",
+         {"info"},
+         {{241}},
+         kExitDevice,
+         {"Zelle 241: keine oder falsche Antwort vom Gerät !",
+          "Datum der ersten Kalibrierung nicht lesbar !"},
+         {"Kalibrierungen: 3"},
+         "Nicht kalibriert!",
+         true},
+        {"eeprom-read: three cells in a row unanswered",
+         "",
+         {"eeprom-read", "10", "20"},
+         {{12, 13, 14}},
+         kExitDevice,
+         {"Adr:12 -> keine oder falsche Antwort",
+          "3 Zellen nacheinander ohne Antwort: Lesen abgebrochen !"},
+         {"Adr:11 -> 0x01 (1)"},
+         "Adr:15",
+         true},
+        // flash: never "Gerät im Betriebsmodus" after a transfer that did not complete
+        {"flash: bootloader silent after block 3",
+         "boot_silent_after_blocks = 3\n",
+         {"flash", hex},
+         {},
+         kExitDevice,
+         {"Fehler: Unbekannte Blockantwort", kIncomplete, kStillUpdating},
+         {"Vom Bootloader bestätigt: 3 von 5 Blöcken"},
+         "Gerät im Betriebsmodus",
+         true},
+        {"flash: no handshake answer",
+         "boot_no_handshake_answer = yes\n",
+         {"flash", hex},
+         {},
+         kExitDevice,
+         {"Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau", kMaybeIncomplete,
+          kStillUpdating},
+         {"Vom Bootloader bestätigt: 0 von 5 Blöcken"},
+         "Gerät im Betriebsmodus",
+         true},
+        {"flash: a block confirmed only after a resend",
+         "boot_faulty_block = 2\nboot_faulty_answers = 1\n",
+         {"flash", hex},
+         {},
+         kExitDevice,
+         {"Programmierung fehlgeschlagen!",
+          "Die Firmware im Gerät ist möglicherweise fehlerhaft: das Update muss wiederholt "
+          "werden!"},
+         {},
+         "Gerät im Betriebsmodus",
+         false},  // the end frame counts the update
+        {"connect: no answer", "silent = yes\n", {"connect"}, {}, kExitDevice,
+         {"NICHT verbunden(1) !"}, {kOperating}, "Mit Gerät verbunden", true},
+        {"send: a cell keeps its old value", "stuck_cells = 12\n", {"send", settings}, {},
+         kExitDevice, {"Zelle 12 (FlashTime) hält den gesendeten Wert nicht."},
+         {"Fehler beim Übertragen der Einstellungen !"}, "Die Einstellungen wurden übertragen!",
+         false},
+        {"version: another manager required", "required_version = 53\n", {"version"}, {},
+         kExitDevice, {"Falsche Manager-Software Version, benötige V5.3x !!!"}, {kOperating},
+         "ist kompatibel", true},
+        {"test-output: the output never switches", "", {"test-output"}, {}, kExitDevice,
+         {"Timeout..."}, {"Ausgangstest ist beendet", kOperating}, "---------OK---------", true},
+        {"monitor: the device falls silent", "silent = yes\n", {"monitor"}, {}, kExitDevice,
+         {"NICHT verbunden(1) !"}, {kOperating}, "Eingänge:", true},
+        // signals
+        {"connect: SIGTERM during the identify",
+         "",
+         {"connect"},
+         {{}, SIGTERM, "f0 ff ef"},
+         128 + SIGTERM,
+         {"Abgebrochen durch SIGTERM."},
+         {"Mit Gerät verbunden. ID: 4661", kOperating},
+         "",
+         true},
+        {"calibrate: Ctrl-C during the normal measurement",
+         "Reaction = 1\n",
+         {"calibrate"},
+         {{}, SIGINT, "fc ff fb", 2},
+         128 + SIGINT,
+         {"Abgebrochen durch Ctrl-C."},
+         {"Abgleich Reaktion [normal] OK: [ 15140 ]", "bisherige Reaktion wieder herstellen...",
+          kOperating},
+         "Referenz für Reaktion [schnell]...",
+         true},
+        {"info: Ctrl-C during a date cell",
+         "",
+         {"info"},
+         {{}, SIGINT, "f1 fe ef"},
+         128 + SIGINT,
+         {"Abgebrochen durch Ctrl-C."},
+         {kOperating},
+         "Kalibrierungen:",
+         true},
+        {"eeprom-read: SIGHUP after cell 1",
+         "",
+         {"eeprom-read", "0", "255"},
+         {{}, SIGHUP, "01 fe ff"},
+         128 + SIGHUP,
+         {"Abgebrochen durch SIGHUP."},
+         {"Adr:1 -> 0x00 (0)", kOperating},
+         "Adr:2 ",
+         true},
+        {"monitor: Ctrl-C is its normal end",
+         "",
+         {"monitor", "--count", "10"},
+         {{}, SIGINT, "fe ff fd", 3},
+         kExitOk,
+         {},
+         {kOperating},
+         "Abgebrochen",
+         true},
+        {"monitor: SIGTERM is a stop",
+         "",
+         {"monitor", "--count", "10"},
+         {{}, SIGTERM, "fe ff fd", 3},
+         128 + SIGTERM,
+         {"Abgebrochen durch SIGTERM."},
+         {kOperating},
+         "",
+         true},
+        {"test-output: Ctrl-C ends the test",
+         "",
+         {"test-output"},
+         {{}, SIGINT, "fe ff fd", 3},
+         kExitOk,
+         {},
+         {"Ausgangstest ist beendet", kOperating},
+         "Timeout...",
+         true},
+        {"flash: Ctrl-C before the update-mode command",
+         "",
+         {"flash", hex},
+         {{}, SIGINT, "fe ff fd"},
+         128 + SIGINT,
+         {"Abgebrochen durch Ctrl-C."},
+         {kOperating},
+         "Updatemodus",
+         true},
+        {"flash: Ctrl-C during block 3",
+         "",
+         {"flash", hex},
+         {{}, SIGINT, "block", 3},
+         128 + SIGINT,
+         {"Update abgebrochen durch Ctrl-C.", kIncomplete, kStillUpdating},
+         {"Block 2 von 5", "Vom Bootloader bestätigt: 3 von 5 Blöcken"},
+         "Gerät im Betriebsmodus",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FaultRun r = RunWithFaults(c.name, c.deviceKeys, c.args, c.plan);
+        EXPECT_EQ(r.run.status, c.status) << r.run.out << "--- stderr:\n" << r.run.err;
+        for (const std::string& reason : c.reasons) {
+            EXPECT_EQ(Count(r.run.err, reason), 1) << reason << "\n--- stderr:\n" << r.run.err;
+            EXPECT_EQ(Count(r.run.out, reason), 1) << reason;
+        }
+        if (c.reasons.empty() && c.status == kExitOk) {
+            EXPECT_EQ(r.run.err, "");
+        }
+        for (const std::string& line : c.lines) {
+            EXPECT_GE(Count(r.run.out, line), 1) << line << "\n--- stdout:\n" << r.run.out;
+        }
+        if (!c.never.empty()) {
+            EXPECT_EQ(r.run.out.find(c.never), std::string::npos) << r.run.out;
+            EXPECT_EQ(r.run.err.find(c.never), std::string::npos) << r.run.err;
+        }
+        if (c.cellsKept && c.status != kExitUsage) {
+            EXPECT_EQ(r.before, r.after);
+        }
+    }
+}
+
+// A second Ctrl-C while the device is being restarted waits until the pins
+// are set: the device ends in its operating mode all the same.
+TEST(CliFaults, ASecondCtrlCDuringTheRestartWaitsForThePins) {
+    FaultPlan plan{{}, SIGINT, "f0 ff ef", 1, true};
+    SimDevice::Mode mode = SimDevice::Mode::Off;
+    const std::string bench = TempPath("twice.ini");
+    std::ofstream(bench) << "[adapter1]\n[device1]\n";
+    std::vector<std::string> args = {ZAZODUR_CLI_PATH, "--lang=de", "--simulate=" + bench,
+                                     "connect"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    Cells before{};
+    Cells after{};
+    CliTestHooks hooks;
+    struct Watch final : FaultyBench {
+        using FaultyBench::FaultyBench;
+        SimDevice::Mode* seen = nullptr;
+        ~Watch() override { *seen = mode(); }
+    };
+    hooks.wrapApi = [&](FtdiApi& backend) {
+        auto watch = std::make_unique<Watch>(backend, plan, before, after);
+        watch->seen = &mode;
+        return watch;
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunCli(static_cast<int>(args.size()), argv.data(), out, err, hooks), 128 + SIGINT);
+    EXPECT_EQ(Count(out.str(), kOperating), 1) << out.str();
+    EXPECT_EQ(mode, SimDevice::Mode::Operating);
+}
+
+// Output that cannot be written (a closed pipe, a full disk) is a failure,
+// not a silent success; the device still goes back into its operating mode.
+TEST(CliFaults, AFailedWriteToStandardOutputIsAnError) {
+    std::vector<std::string> args = {ZAZODUR_CLI_PATH, "--lang=de", "--simulate", "connect"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    std::ostream closed(nullptr);  // every write fails
+    std::ostringstream err;
+    EXPECT_EQ(RunCli(static_cast<int>(args.size()), argv.data(), closed, err), kExitFile);
+    EXPECT_EQ(Count(err.str(), "Die Ausgabe konnte nicht geschrieben werden."), 1) << err.str();
+}
+
+}  // namespace
+}  // namespace zaz::cli
