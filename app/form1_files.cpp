@@ -6,22 +6,11 @@
 
 #include "app/form1.h"
 #include "core/settings/settings_file.h"
-#include "core/text/translate.h"
-#include "core/util/ini_file.h"
 
 namespace {
 
 // File names travel as the bytes the file system knows them by.
 std::string LocalPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
-
-// The section that settings files keep their keys in.
-constexpr char kSettingsSection[] = "settings";
-
-bool HoldsSettings(const std::string& path) {
-    zaz::IniFile ini;
-    std::string error;
-    return ini.load(path, error) && ini.hasSection(kSettingsSection);
-}
 
 }  // namespace
 
@@ -30,15 +19,14 @@ void TForm1::bbLoadClick() {
     if (name.isEmpty()) return;
     zaz::SettingsFileData data;
     std::string error;
-    if (!zaz::LoadSettingsFile(LocalPath(name), data, error)) {
+    const zaz::SettingsFileRead read = zaz::ReadSettingsFile(LocalPath(name), data, nullptr, error);
+    if (read == zaz::SettingsFileRead::kUnreadable) {
         prompts().showError(this, QApplication::applicationName(), QString::fromStdString(error));
         return;
     }
     // Such a file still loads (a zeroed record), but the log says why the
     // controls now show defaults.
-    if (!HoldsSettings(LocalPath(name))) {
-        log_->addLine(zaz::Tr("Die Datei %s enthält keine Einstellungen!", name.toStdString()));
-    }
+    if (read == zaz::SettingsFileRead::kNoSettings) log_->addLine(error);
     values_.settings = data.record;
     edComment->setText(QString::fromStdString(data.legend));
     SetFormA();

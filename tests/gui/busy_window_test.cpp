@@ -588,7 +588,8 @@ TEST(BusyWindow, LoadingAFileWithoutSettingsSaysSo) {
     rig.prompts.fileNames = {file.fileName()};
     Click(rig.w().bbLoad);
     EXPECT_EQ(rig.lines().value(0),
-              QString("Die Datei %1 enthält keine Einstellungen!").arg(file.fileName()));
+              QString("%1 enthält keine Einstellungen (kein Abschnitt [settings]).")
+                  .arg(file.fileName()));
     EXPECT_EQ(rig.w().edComment->text(), "");
 }
 
