@@ -9,12 +9,13 @@
 //   form1_exchange.cpp  the settings read and sending the settings
 //   form1_service.cpp   calibration, monitoring and output test, version, info
 //   form1_update.cpp    the firmware update
-//   form1_pending.cpp   device operations that are not built yet
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <vector>
 
+#include "app/busy_windows.h"
 #include "app/prompts.h"
 #include "app/widgets/level_bar.h"
 #include "app/widgets/radio_group.h"
@@ -38,6 +39,7 @@ class QPushButton;
 class QSlider;
 class QTimer;
 class TForm2;
+class MemoLog;
 
 // What the window works with; owned by the program's start-up code.
 struct AppServices {
@@ -59,7 +61,9 @@ public:
     zaz::Log& log() { return *log_; }
     zaz::LinkContext& link() { return link_; }
     Prompts& prompts() { return services_.prompts; }
-    void setForm2(TForm2* form2) { Form2 = form2; }
+    // Runs device operations one at a time with the windows busy meanwhile.
+    BusyWindows& busy() { return *busy_; }
+    void setForm2(TForm2* form2);
 
     // Start-up steps that follow construction.
     void FormCreate();
@@ -79,6 +83,12 @@ public:
 
     // Shows or hides the four administrator controls.
     void showAdminControls(bool visible);
+
+    // The seven buttons that talk to the device once connected.
+    std::vector<QWidget*> deviceButtons() const;
+    // What monitoring disables while it runs, in this order; stopping it
+    // enables them again.
+    std::vector<QWidget*> monitoringControls() const;
 
     // Controls, named as the window publishes them.
     QGroupBox* gbPegel = nullptr;
@@ -212,8 +222,12 @@ private:
     void updateDevice();  // form1_update.cpp
     // Reads the file and programs it over a link of its own.
     void RunFirmwareUpdate(const QString& path);  // form1_update.cpp
+    // Monitoring ends as a release of the toggle does; a running test is
+    // ended with its message first.
+    void endMonitoringAfterFault();  // form1_service.cpp
     void buildControls();    // form1_build.cpp
     void wireEvents();       // form1_build.cpp
+    void setTabChain();      // form1_build.cpp
     void FormClose();
     void LoadPreferences();
     void SavePreferences();
@@ -222,6 +236,8 @@ private:
     zaz::LinkContext link_;
     zaz::ProgramValues values_;
     std::unique_ptr<zaz::Log> log_;
+    MemoLog* memoLog_ = nullptr;  // the same object as log_
+    std::unique_ptr<BusyWindows> busy_;
     ComColour comColour_ = ComColour::Window;
     bool shown_ = false;
 };

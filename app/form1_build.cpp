@@ -11,11 +11,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
 
 #include "app/form1.h"
+#include "app/guarded.h"
 #include "app/status_pictures.h"
 #include "core/text/translate.h"
 
@@ -142,21 +144,23 @@ QFont ConsoleFont() {
 
 void BuildPegel(TForm1& f) {
     f.gbPegel = MakeGroup(&f, "gbPegel", N_("Taster/Schaltpegel"), QRect(8, 8, 380, 112));
-    f.tbLevel = Named(new LevelBar(f.gbPegel), "tbLevel", QRect(8, 20, 364, 30));
+    f.tbLevel = Named(new LevelBar(f.gbPegel), "tbLevel", QRect(8, 18, 364, 26));
     f.tbLevel->setEnabled(false);
-    f.lblValues = MakeLabel(f.gbPegel, "lblValues", "0", QRect(10, 52, 220, 18));
+    // The administrator's six values take two lines beside the tester group.
+    f.lblValues = MakeLabel(f.gbPegel, "lblValues", "0", QRect(10, 44, 254, 32),
+                            Qt::AlignLeft | Qt::AlignTop);
     f.bbKal = MakeGlyphButton(f.gbPegel, "bbKal", N_("Kalibrieren (offen)"),
                               N_("Bezugswert (100%) für \"Nicht Betätigt\" einlernen"),
-                              QRect(8, 74, 196, kButtonHeight), Glyph::Calibrate);
+                              QRect(8, 78, 196, kButtonHeight), Glyph::Calibrate);
     SetTextColour(f.bbKal, kRed, true);
     SetInitialState(f.bbKal, false, false);
 
-    f.gbP = MakeGroup(f.gbPegel, "gbP", N_("Prüfer #"), QRect(252, 50, 120, 56));
+    f.gbP = MakeGroup(f.gbPegel, "gbP", N_("Prüfer #"), QRect(268, 46, 104, 60));
     QLineEdit** fields[] = {&f.edP1, &f.edP2, &f.edP3};
     const char* names[] = {"edP1", "edP2", "edP3"};
     for (int i = 0; i < 3; ++i) {
         QLineEdit* edit =
-            MakeEdit(f.gbP, names[i], "0", QRect(10 + i * 36, 24, 28, kEditHeight), false);
+            MakeEdit(f.gbP, names[i], "0", QRect(8 + i * 32, 26, 26, kEditHeight), false);
         edit->setMaxLength(1);
         edit->setAlignment(Qt::AlignCenter);
         edit->setToolTip(Text(N_("Prüfer #")));
@@ -465,42 +469,125 @@ void TForm1::buildControls() {
     BuildDevice(*this);
     BuildTest(*this);
     BuildNonVisual(*this);
+    setTabChain();
 }
 
-void TForm1::wireEvents() {
-    connect(udDynamisch, &UpDown::clicked, this, &TForm1::udDynamischClick);
-    connect(udBlink, &UpDown::clicked, this, &TForm1::udBlinkClick);
-    connect(udOn, &UpDown::clicked, this, &TForm1::udOnClick);
-    connect(udOff, &UpDown::clicked, this, &TForm1::udOffClick);
-    connect(udDeltaDigits, &UpDown::clicked, this, &TForm1::udDeltaDigitsClick);
-    connect(rgTaster, &RadioGroup::clicked, this, &TForm1::rgTasterClick);
-    connect(rgAusgang, &RadioGroup::clicked, this, &TForm1::rgTasterClick);
-    connect(cbDeltaTast, &QCheckBox::clicked, this, &TForm1::cbDeltaTastClick);
-    connect(tbSensitivity, &QSlider::valueChanged, this, &TForm1::tbSensitivityChange);
-    connect(cbCom, &QComboBox::currentIndexChanged, this, &TForm1::cbComChange);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+std::vector<QWidget*> TForm1::deviceButtons() const {
+    return {bbRead, bbSend, bbKal, bbTest, sbAbfrage, bbReadVersion, bInfo};
+}
 
-    const std::pair<QPushButton*, void (TForm1::*)()> buttons[] = {
+std::vector<QWidget*> TForm1::monitoringControls() const {
+    return {bbRead,   bbSend,    bbLoad,      bbSave,      bbUpdate,   bbConnect, bbDisconnect,
+            bInfo,    gbVersion, gbOff,       gbOn,        rgTaster,   rgAusgang, gbLED,
+            gbDongle, bbKal,     udDynamisch, rgVibration, rgReaction, Memo1};
+}
+
+// Every event handler runs guarded; every device operation runs through the
+// busy mechanism, one at a time, with the windows refusing input meanwhile.
+void TForm1::wireEvents() {
+    using Handler = void (TForm1::*)();
+    const auto guarded = [this](Handler handler, const char* name) {
+        return [this, handler, name] { RunGuarded(name, [&] { (this->*handler)(); }); };
+    };
+    const auto operation = [this](Handler handler, const char* name) {
+        return [this, handler, name] {
+            busy_->run(BusyWindows::Kind::Operation, name, [&] { (this->*handler)(); });
+        };
+    };
+    connect(udDynamisch, &UpDown::clicked, this, guarded(&TForm1::udDynamischClick, "udDynamisch"));
+    connect(udBlink, &UpDown::clicked, this, guarded(&TForm1::udBlinkClick, "udBlink"));
+    connect(udOn, &UpDown::clicked, this, guarded(&TForm1::udOnClick, "udOn"));
+    connect(udOff, &UpDown::clicked, this, guarded(&TForm1::udOffClick, "udOff"));
+    connect(udDeltaDigits, &UpDown::clicked, this,
+            guarded(&TForm1::udDeltaDigitsClick, "udDeltaDigits"));
+    connect(rgTaster, &RadioGroup::clicked, this, guarded(&TForm1::rgTasterClick, "rgTaster"));
+    connect(rgAusgang, &RadioGroup::clicked, this, guarded(&TForm1::rgTasterClick, "rgAusgang"));
+    connect(cbDeltaTast, &QCheckBox::clicked, this,
+            guarded(&TForm1::cbDeltaTastClick, "cbDeltaTast"));
+    connect(tbSensitivity, &QSlider::valueChanged, this,
+            guarded(&TForm1::tbSensitivityChange, "tbSensitivity"));
+    // The search chooses the first adapter itself, inside its own operation.
+    connect(cbCom, &QComboBox::currentIndexChanged, this,
+            [this, change = operation(&TForm1::cbComChange, "cbCom")] {
+                if (busy_->busy()) {
+                    RunGuarded("cbCom", [this] { cbComChange(); });
+                } else {
+                    change();
+                }
+            });
+    connect(Timer1, &QTimer::timeout, this,
+            [this] { busy_->run(BusyWindows::Kind::Tick, "Timer1", [this] { Timer1Timer(); }); });
+
+    const std::pair<QPushButton*, Handler> operations[] = {
         {bbKal, &TForm1::bbKalClick},
         {bbSearchCom, &TForm1::bbSearchComClick},
         {bbConnect, &TForm1::bbConnectClick},
         {bbDisconnect, &TForm1::bbDisconnectClick},
         {bbReadVersion, &TForm1::bbReadVersionClick},
         {bbUpdate, &TForm1::bbUpdateClick},
-        {bbLoad, &TForm1::bbLoadClick},
-        {bbSave, &TForm1::bbSaveClick},
         {bbRead, &TForm1::bbReadClick},
-        {sbAbfrage, &TForm1::sbAbfrageClick},
         {bbSend, &TForm1::bbSendClick},
-        {bInfo, &TForm1::bInfoClick},
-        {bbTest, &TForm1::bbTestClick}};
-    for (const auto& [button, handler] : buttons) {
-        connect(button, &QPushButton::clicked, this, handler);
+        {bInfo, &TForm1::bInfoClick}};
+    for (const auto& [button, handler] : operations) {
+        connect(button, &QPushButton::clicked, this, operation(handler, "button"));
     }
+    connect(bbLoad, &QPushButton::clicked, this, guarded(&TForm1::bbLoadClick, "bbLoad"));
+    connect(bbSave, &QPushButton::clicked, this, guarded(&TForm1::bbSaveClick, "bbSave"));
+
+    // The two stop controls of monitoring. A click during a tick stops once
+    // the tick has ended; by then the tick may have ended the test or
+    // monitoring itself, and the click must not start them again.
+    busy_->setTickStoppers({sbAbfrage, bbTest});
+    connect(sbAbfrage, &QPushButton::clicked, this, [this] {
+        busy_->runStopper(
+            "sbAbfrage",
+            [this] {
+                if (Timer1->isActive()) {
+                    sbAbfrageClick();
+                } else if (sbAbfrage->isChecked() != Timer1->isActive()) {
+                    sbAbfrage->setChecked(false);
+                }
+            },
+            [this] { sbAbfrageClick(); });
+    });
+    connect(bbTest, &QPushButton::clicked, this, [this] {
+        busy_->runStopper(
+            "bbTest",
+            [this] {
+                if (values_.TestState != 0) bbTestClick();
+            },
+            [this] { bbTestClick(); });
+    });
 
     // Keys and double clicks in the console and the dynamic-time field reach
     // their handlers through the window's event filter.
     Memo1->installEventFilter(this);
     Memo1->viewport()->installEventFilter(this);
     edDynamisch->installEventFilter(this);
+    busy_->addWindow(this);
+}
+
+// Tab walks the window in reading order: the left column top to bottom,
+// the LED grid row by row, the right-hand column, then the console.
+void TForm1::setTabChain() {
+    std::vector<QWidget*> chain = {edP1, edP2, edP3, tbSensitivity};
+    for (int i = 0; i < rgTaster->count(); ++i) chain.push_back(rgTaster->item(i));
+    chain.push_back(edDynamisch);
+    for (int i = 0; i < rgAusgang->count(); ++i) chain.push_back(rgAusgang->item(i));
+    chain.insert(chain.end(), {edOn, edOff, edDeltaDigits});
+    for (int i = 0; i < rgVibration->count(); ++i) chain.push_back(rgVibration->item(i));
+    for (int i = 0; i < rgReaction->count(); ++i) chain.push_back(rgReaction->item(i));
+    chain.push_back(cbDeltaTast);
+    chain.insert(chain.begin(), bbKal);
+    for (int k = 0; k < 8; ++k) {
+        for (int c = 0; c < 3; ++c) chain.push_back(cbLED[c][k]);
+        for (int g = 0; k < 7 && g < 2; ++g) chain.push_back(cbRowOn[g][k]);
+    }
+    chain.insert(chain.end(), {edBlink, tbLED1, tbLED2, tbLED3});
+    chain.insert(chain.end(),
+                 {cbCom, bbSearchCom, bbConnect, bbDisconnect, bbReadVersion, bbUpdate, edComment,
+                  bbLoad, bbSave, bbRead, sbAbfrage, bbSend, bInfo, bbTest, Memo1});
+    for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+    // In the console Tab moves on instead of typing a tab.
+    Memo1->setTabChangesFocus(true);
 }

@@ -51,13 +51,21 @@ void ShowLevelBar(LevelBar& bar, const zaz::LevelBarValues& v) {
     }
 }
 
+// The values line is wider than the space beside the tester group: the
+// reference and the switching levels go on a second line.
+QString ValuesOnTwoLines(QString line) {
+    const int second = line.indexOf(QLatin1String("   Tref:"));
+    if (second >= 0) line.replace(second, 3, QLatin1Char('\n'));
+    return line;
+}
+
 }  // namespace
 
 void TForm1::applyStatusBlock(const zaz::StatusBlock& block) {
     ShowDeviceIdentity(block.identity.firmwareVersion, block.identity.deviceId,
                        block.identity.requiredVersion);
     if (values_.Admin) {
-        lblValues->setText(Text(zaz::ValuesLine(block)));
+        lblValues->setText(ValuesOnTwoLines(Text(zaz::ValuesLine(block))));
         edCountFF->setVisible(true);
         edCountFF->setText(QString::number(block.counter));
     }
@@ -93,8 +101,9 @@ void TForm1::applyStatusBlock(const zaz::StatusBlock& block) {
 void TForm1::bbReadClick() {
     bbRead->setEnabled(false);
     values_.ReplyOk = false;
-    // A click or tick that was already waiting runs before the link is touched.
-    QCoreApplication::processEvents();
+    // The windows repaint before the link is touched; input waiting for them
+    // is dropped while an operation runs.
+    busy().pumpNow();
     EnsureLink();
     const zaz::ReadResult result =
         zaz::ReadSettings(link_, values_.LinkHandle, values_.replyBuffer, *log_, values_.DataOutput,

@@ -19,10 +19,14 @@ void TForm1::bbLoadClick() {
     if (name.isEmpty()) return;
     zaz::SettingsFileData data;
     std::string error;
-    if (!zaz::LoadSettingsFile(LocalPath(name), data, error)) {
+    const zaz::SettingsFileRead read = zaz::ReadSettingsFile(LocalPath(name), data, nullptr, error);
+    if (read == zaz::SettingsFileRead::kUnreadable) {
         prompts().showError(this, QApplication::applicationName(), QString::fromStdString(error));
         return;
     }
+    // Such a file still loads (a zeroed record), but the log says why the
+    // controls now show defaults.
+    if (read == zaz::SettingsFileRead::kNoSettings) log_->addLine(error);
     values_.settings = data.record;
     edComment->setText(QString::fromStdString(data.legend));
     SetFormA();

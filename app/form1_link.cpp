@@ -28,10 +28,8 @@ void TForm1::bbSearchComClick() {
         cbCom->setCurrentIndex(-1);
     }
     if (cbCom->count() == 0) {
-        for (QPushButton* b : {bbRead, bbSend, bbUpdate, bbKal, bbTest, sbAbfrage, bbReadVersion,
-                               bbDisconnect, bbConnect, bInfo}) {
-            b->setEnabled(false);
-        }
+        for (QWidget* w : deviceButtons()) w->setEnabled(false);
+        for (QPushButton* b : {bbUpdate, bbDisconnect, bbConnect}) b->setEnabled(false);
         setComColour(ComColour::Window);
         return;
     }
@@ -105,10 +103,10 @@ void TForm1::bbConnectClick() {
     ShowDeviceIdentity(outcome.identity.firmwareVersion, outcome.identity.deviceId,
                        outcome.identity.requiredVersion);
     // bbSend is left to the read; bbKal and bInfo stay hidden unless Admin showed them.
-    for (QPushButton* b : {bbRead, bbUpdate, bbKal, bbTest, sbAbfrage, bbReadVersion, bbConnect,
-                           bbDisconnect, bInfo}) {
-        b->setEnabled(true);
+    for (QWidget* w : deviceButtons()) {
+        if (w != bbSend) w->setEnabled(true);
     }
+    for (QPushButton* b : {bbUpdate, bbConnect, bbDisconnect}) b->setEnabled(true);
     link_.clock.sleepMs(zaz::kReadAfterConnectMs);
     values_.QuietRead = true;
     bbReadClick();
@@ -120,9 +118,7 @@ void TForm1::bbDisconnectClick() {
     const zaz::PinResult pins = zaz::PowerUpForOperation(link_, values_.LinkHandle, *log_);
     if (pins == zaz::PinResult::Ok) {
         gbDongle->setTitle(QStringLiteral("Dongle"));
-        for (QPushButton* b : {bbRead, bbSend, bbKal, bbTest, sbAbfrage, bbReadVersion, bInfo}) {
-            b->setEnabled(false);
-        }
+        for (QWidget* w : deviceButtons()) w->setEnabled(false);
     } else if (pins == zaz::PinResult::AdapterGone) {
         // The message is written; the buttons keep their state.
         closeLink();

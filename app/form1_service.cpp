@@ -19,15 +19,6 @@
 
 namespace {
 
-// What monitoring disables while it runs, in this order; stopping it enables
-// them again (bbRead and bbSend by rules of their own).
-std::vector<QWidget*> MonitoringControls(TForm1& f) {
-    return {f.bbRead,    f.bbSend,       f.bbLoad,      f.bbSave,     f.bbUpdate,
-            f.bbConnect, f.bbDisconnect, f.bInfo,       f.gbVersion,  f.gbOff,
-            f.gbOn,      f.rgTaster,     f.rgAusgang,   f.gbLED,      f.gbDongle,
-            f.bbKal,     f.udDynamisch,  f.rgVibration, f.rgReaction, f.Memo1};
-}
-
 std::uint8_t MarkByte(const QLineEdit* field) {
     return zaz::TesterMarkByte(field->text().toStdString());
 }
@@ -50,7 +41,7 @@ void TForm1::bbKalClick() {
             Prompts::Answer::Yes) {
         return;
     }
-    QCoreApplication::processEvents();
+    busy().pumpNow();
     bbKal->setEnabled(false);
     zaz::CalibrationHooks hooks;
     // The window's own read: the previous reaction is what rgReaction shows.
@@ -65,7 +56,15 @@ void TForm1::bbKalClick() {
         return values_.LinkHandle;
     };
     const zaz::TesterMark mark{MarkByte(edP1), MarkByte(edP2), MarkByte(edP3)};
-    zaz::Calibrate(link_, values_.replyBuffer, *log_, hooks, mark);
+    const zaz::CalibrationResult result =
+        zaz::Calibrate(link_, values_.replyBuffer, *log_, hooks, mark);
+    // The reaction group shows what the device holds, also when the run
+    // ended early and its last read did not answer.
+    if (result.reaction && *result.reaction != rgReaction->itemIndex()) {
+        rgReaction->setItemIndex(*result.reaction);
+        values_.settings[zaz::SettingsRecord::kReaction] =
+            static_cast<std::uint8_t>(*result.reaction);
+    }
     bbKal->setEnabled(true);
 }
 
@@ -74,24 +73,42 @@ void TForm1::sbAbfrageClick() {
     if (sbAbfrage->isChecked()) {
         values_.QuietRead = true;
         bbReadClick();
+        // Three failed attempts released the toggle: monitoring does not start.
+        if (!values_.ReplyOk) {
+            endMonitoringAfterFault();
+            return;
+        }
         // During a test bbTest stays enabled, so that it can end the test.
         if (!test.running()) bbTest->setEnabled(false);
-        for (QWidget* w : MonitoringControls(*this)) w->setEnabled(false);
+        for (QWidget* w : monitoringControls()) w->setEnabled(false);
         Timer1->start();
         return;
     }
     test.abandon();
     Timer1->stop();
-    for (QWidget* w : MonitoringControls(*this)) w->setEnabled(true);
+    for (QWidget* w : monitoringControls()) w->setEnabled(true);
     bbTest->setEnabled(true);
     bbSend->setEnabled(values_.ReplyOk);
+}
+
+// The read has written its error lines, stopped the timer and released the
+// toggle; the window must not stay locked in monitoring's state.
+void TForm1::endMonitoringAfterFault() {
+    zaz::OutputTest test(values_);
+    if (test.running()) test.finish(*log_);
+    sbAbfrage->setChecked(false);
+    sbAbfrageClick();
 }
 
 void TForm1::Timer1Timer() {
     bbRead->setEnabled(true);
     bbReadClick();
     bbRead->setEnabled(false);
-    // The read may have run a click that ended the test; tick() then idles.
+    // Three failed attempts stopped the timer and released the toggle.
+    if (!values_.ReplyOk && !Timer1->isActive()) {
+        endMonitoringAfterFault();
+        return;
+    }
     const zaz::TestTick tick = zaz::OutputTest(values_).tick(*log_);
     if (tick == zaz::TestTick::Switched || tick == zaz::TestTick::TimedOut) bbTestClick();
 }
@@ -110,9 +127,13 @@ void TForm1::bbTestClick() {
 
 void TForm1::bbReadVersionClick() {
     bbReadVersion->setEnabled(false);
-    QCoreApplication::processEvents();
-    // Without a link the button stays disabled until a connect enables it.
-    if (!EnsureLink()) return;
+    busy().pumpNow();
+    // Without a link there is nothing to ask; the button is usable again
+    // (cbCom's colour tells why nothing happened).
+    if (!EnsureLink()) {
+        bbReadVersion->setEnabled(true);
+        return;
+    }
     const zaz::VersionResult result =
         zaz::CheckVersion(link_, values_.LinkHandle, values_.replyBuffer, *log_);
     switch (result.outcome) {
@@ -136,7 +157,12 @@ void TForm1::bbReadVersionClick() {
     bbReadVersion->setEnabled(true);
 }
 
-// The button is enabled only while connected, so the link is not checked here.
+// The link is opened first, as for the other operations; a closed link would
+// otherwise read every cell into a time-out.
 void TForm1::bInfoClick() {
+    if (!EnsureLink()) {
+        log_->addLine(zaz::Tr("Gerät ist nicht verbunden!"));
+        return;
+    }
     zaz::ReadDeviceInfo(link_, values_.LinkHandle, values_.replyBuffer, *log_);
 }

@@ -18,9 +18,11 @@
 
 #include "app/form1.h"
 #include "app/form2.h"
+#include "app/guarded.h"
 #include "app/memo_log.h"
 #include "app/preferences.h"
 #include "app/translate_widgets.h"
+#include "app/window_clock.h"
 #include "core/text/translate.h"
 
 namespace {
@@ -36,18 +38,6 @@ constexpr std::uint32_t kDefaultComPort = 1;
 constexpr std::int32_t kDefaultComPortIndex = 0;
 constexpr char kDefaultInspectorDigit[] = "0";
 
-// Qt must never see an exception leave one of its event handlers.
-template <class F>
-void RunGuarded(const char* where, F&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        qWarning("%s: %s", where, e.what());
-    } catch (...) {
-        qWarning("%s: unknown error", where);
-    }
-}
-
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 void PaintBackground(QWidget* widget, const QColor& colour) {
@@ -60,10 +50,19 @@ void PaintBackground(QWidget* widget, const QColor& colour) {
 }  // namespace
 
 TForm1::TForm1(AppServices services, QWidget* parent)
-    : QWidget(parent), services_(services), link_{services.api, services.clock} {
+    : QWidget(parent),
+      services_(services),
+      link_{services.api, services.clock},
+      busy_(std::make_unique<BusyWindows>()) {
     buildControls();
     wireEvents();
-    log_ = std::make_unique<MemoLog>(Memo1);
+    auto memoLog = std::make_unique<MemoLog>(Memo1);
+    memoLog_ = memoLog.get();
+    log_ = std::move(memoLog);
+    // The waits of every exchange let the windows repaint.
+    if (auto* clock = dynamic_cast<WindowClock*>(&services.clock)) {
+        clock->setPump([busy = busy_.get()](std::int64_t nowUs) { busy->pumpAt(nowUs); });
+    }
     LoadPreferences();
     SetFormA();
     if (values_.Admin) showAdminControls(true);
@@ -73,6 +72,12 @@ TForm1::~TForm1() {
     // Normally closed by FormClose; a window torn down without a close event
     // must not leave the adapter open.
     RunGuarded("~TForm1", [this] { closeLink(); });
+    if (auto* clock = dynamic_cast<WindowClock*>(&services_.clock)) clock->setPump({});
+}
+
+void TForm1::setForm2(TForm2* form2) {
+    Form2 = form2;
+    if (form2) busy_->addWindow(form2);
 }
 
 void TForm1::FormCreate() {
@@ -174,8 +179,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         // The key itself still goes to the console; after a command's
         // confirmation it goes to a new line, so the confirmation stays whole.
         if (Memo1->toPlainText() != before && EditsText(*static_cast<QKeyEvent*>(event))) {
-            Memo1->appendPlainText(QString());
-            Memo1->moveCursor(QTextCursor::End);
+            memoLog_->programEdit([this] {
+                Memo1->appendPlainText(QString());
+                Memo1->moveCursor(QTextCursor::End);
+            });
         }
         return false;
     }
@@ -190,10 +197,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// Hidden commands typed into the console. One lower-cased snapshot is tested
-// step by step, so a single key press can fire several commands.
+// Hidden commands typed into the console. One lower-cased snapshot of what
+// the user typed since the program last wrote there is tested step by step,
+// so a single key press can fire several commands, and the program's own
+// lines (messages, file names, device texts) never fire one.
 void TForm1::Memo1KeyDown() {
-    const QString text = Memo1->toPlainText().toLower();
+    const QString text = memoLog_->typedText().toLower();
     const auto has = [&text](const char* word) { return text.contains(QLatin1String(word)); };
 
     if (has("quibble") && has("no")) {

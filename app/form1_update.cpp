@@ -52,8 +52,7 @@ public:
     }
     void blockStarting(int index, zaz::BlockColour colour) override {
         form_.pbAktiv->setValue(index);
-        // The window is disabled: only paint and timer events have work here.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        form_.busy().pumpNow();
         SetBackground(form_.lblUpdate, QPalette::Window,
                       colour == zaz::BlockColour::Lime ? kLime : kYellow);
     }
@@ -71,24 +70,6 @@ private:
     TForm1& form_;
 };
 
-// Keeps the window open while the update runs: closing it would close the
-// link under the transfer.
-class CloseGuard final : public QObject {
-public:
-    explicit CloseGuard(QWidget* window) : window_(window) { window_->installEventFilter(this); }
-    ~CloseGuard() override { window_->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Close) return false;
-        event->ignore();
-        return true;
-    }
-
-private:
-    QWidget* window_;
-};
-
 }  // namespace
 
 void TForm1::bbUpdateClick() {
@@ -97,9 +78,7 @@ void TForm1::bbUpdateClick() {
                            QString::fromStdString(zaz::Tr(kRiskNotice))) != Prompts::Answer::Yes) {
         return;
     }
-    for (QPushButton* b : {bbRead, bbSend, bbKal, bbTest, sbAbfrage, bbReadVersion, bInfo}) {
-        b->setEnabled(false);
-    }
+    for (QWidget* w : deviceButtons()) w->setEnabled(false);
     // A monitoring tick would read over the adapter that the transfer holds.
     Timer1->stop();
     sbAbfrage->setChecked(false);
@@ -109,11 +88,11 @@ void TForm1::bbUpdateClick() {
     label.setColor(QPalette::Disabled, QPalette::WindowText, kRed);
     lblUpdate->setPalette(label);
     lblUpdate->show();
+    // A close request meanwhile is refused with all other input to the
+    // window while the operation runs: it would close the link under the
+    // transfer.
     setEnabled(false);
-    {
-        CloseGuard guard(this);
-        updateDevice();
-    }
+    updateDevice();
     lblUpdate->hide();
     bbUpdate->show();
     Memo1->setPalette(QApplication::palette(Memo1));
@@ -123,12 +102,16 @@ void TForm1::bbUpdateClick() {
 void TForm1::updateDevice() {
     log_->addLine(zaz::Tr("-> schalte Gerät in den Updatemodus !"));
     if (!EnsureLink()) return;
-    if (zaz::EnterUpdateMode(link_, values_.LinkHandle, values_.replyBuffer.data()) ==
+    bool answered = false;
+    if (zaz::EnterUpdateMode(link_, values_.LinkHandle, values_.replyBuffer.data(), &answered) ==
         zaz::UpdateModeResult::ReadFailed) {
         log_->addLine(zaz::Tr("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
         prompts().beep();
         return;
     }
+    // No device, or one already in its bootloader: the update goes on, and a
+    // listening bootloader still gets its handshake.
+    if (!answered) log_->addLine(zaz::Tr("Keine Antwort auf den Updatemodus-Befehl!"));
     closeLink();  // LinkHandle stays 0 unless a transfer reopens it
     log_->addLine(std::string());
     log_->addLine(zaz::Tr("Gerät ist im Updatemodus!"));

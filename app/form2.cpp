@@ -85,7 +85,9 @@ void TForm2::buildWriteGroup() {
     edAdress = MakeSpinEdit(gbWrite, "edAdress", "udAdress", 16, 32, 253, udAdress);
     edData = MakeSpinEdit(gbWrite, "edData", "udData", 96, 32, 255, udData);
     bWrite = MakeButton(gbWrite, "bWrite", N_("Write"));
-    connect(bWrite, &QPushButton::clicked, this, &TForm2::bWriteClick);
+    connect(bWrite, &QPushButton::clicked, this, [this] {
+        form1_.busy().run(BusyWindows::Kind::Operation, "bWrite", [this] { bWriteClick(); });
+    });
 }
 
 void TForm2::buildReadGroup() {
@@ -95,7 +97,9 @@ void TForm2::buildReadGroup() {
     edAdrStart = MakeSpinEdit(GroupBox1, "edAdrStart", "udAdrStart", 16, 32, 255, udAdrStart);
     edAdrEnd = MakeSpinEdit(GroupBox1, "edAdrEnd", "udAdrEnd", 96, 32, 255, udAdrEnd);
     bRead = MakeButton(GroupBox1, "bRead", N_("Read"));
-    connect(bRead, &QPushButton::clicked, this, &TForm2::bReadClick);
+    connect(bRead, &QPushButton::clicked, this, [this] {
+        form1_.busy().run(BusyWindows::Kind::Operation, "bRead", [this] { bReadClick(); });
+    });
     connect(udAdrStart, &UpDown::clicked, this, &TForm2::udAdrStartClick);
 }
 

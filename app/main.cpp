@@ -16,6 +16,7 @@
 #include "app/form2.h"
 #include "app/prompts.h"
 #include "app/translate_widgets.h"
+#include "app/window_clock.h"
 #include "app/window_help.h"
 #include "backends/backend_select.h"
 #include "core/clock.h"
@@ -154,8 +155,9 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtTexts);
     }
 
-    // The simulated line runs in real time in the window.
-    zaz::SystemClock clock;
+    // The simulated line runs in real time in the window; waits repaint it.
+    zaz::SystemClock systemClock;
+    WindowClock clock(systemClock);
     zaz::Backend backend = zaz::MakeBackend(options, clock);
     if (!backend.api) {
         ShowStartError(QString::fromStdString(backend.error));

@@ -2,12 +2,23 @@
 #include "app/prompts.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStringList>
 
 namespace {
+
+// A dialog that an operation opens takes input while the windows behind it
+// are busy; it shows the ordinary pointer meanwhile.
+class ArrowCursor {
+public:
+    ArrowCursor() { QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor)); }
+    ~ArrowCursor() { QApplication::restoreOverrideCursor(); }
+    ArrowCursor(const ArrowCursor&) = delete;
+    ArrowCursor& operator=(const ArrowCursor&) = delete;
+};
 
 // "Text (*.ext)|*.ext|..." pairs of description and pattern become Qt's
 // "Text (*.ext)" entries; Qt reads the patterns from the parentheses.
@@ -34,6 +45,9 @@ QString RunFileDialog(QWidget* parent, const FileDialogSpec& spec, QFileDialog::
     const QStringList filters = QtNameFilters(spec.filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!spec.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(spec.defaultSuffix);
+    // Saving keeps the file's other keys and comments: nothing to confirm.
+    if (mode == QFileDialog::AcceptSave) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const ArrowCursor arrow;
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
@@ -46,10 +60,12 @@ Prompts::Answer QtPrompts::askYesNo(QWidget* parent, const QString& caption, con
                     parent);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
+    const ArrowCursor arrow;
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 void QtPrompts::showError(QWidget* parent, const QString& caption, const QString& text) {
+    const ArrowCursor arrow;
     QMessageBox::critical(parent, caption, text);
 }
 

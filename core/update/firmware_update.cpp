@@ -15,12 +15,14 @@ void StillInUpdateMode(Log& log) {
 
 }  // namespace
 
-UpdateModeResult EnterUpdateMode(LinkContext& link, FtHandle handle, std::uint8_t* buffer) {
+UpdateModeResult EnterUpdateMode(LinkContext& link, FtHandle handle, std::uint8_t* buffer,
+                                 bool* answered) {
     const Frame command = CommandFrame(frame::kCmdBootloader);
     WriteBytes(link.api, handle, command.data(), static_cast<std::uint32_t>(command.size()));
     ReadBytes(link.api, handle, buffer, frame::kEchoLength);
     std::uint8_t answer = 0;
     const int got = ReadBytes(link.api, handle, &answer, frame::kBootloaderReplyLength);
+    if (answered) *answered = got == static_cast<int>(frame::kBootloaderReplyLength);
     return got < 0 ? UpdateModeResult::ReadFailed : UpdateModeResult::InUpdateMode;
 }
 

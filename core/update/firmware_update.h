@@ -20,7 +20,9 @@ enum class UpdateModeResult {
 
 // Sends the update-mode command FA FF F9, reads its echo into `buffer`
 // (at least 3 bytes) and the one answer byte, whose value is not examined.
-UpdateModeResult EnterUpdateMode(LinkContext& link, FtHandle handle, std::uint8_t* buffer);
+// `answered`, when given, tells whether that byte came within the time-out.
+UpdateModeResult EnterUpdateMode(LinkContext& link, FtHandle handle, std::uint8_t* buffer,
+                                 bool* answered = nullptr);
 
 enum class ImageLoad {
     Ok,

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -25,10 +26,12 @@ namespace {
 
 enum class Op {
     Connect,
+    Reconnect,  // a second connect, after one that succeeded
     Read,
     Send,
     Calibrate,
     Monitor,
+    OutputTest,
     Version,
     Info,
     EepromRead,
@@ -150,10 +153,17 @@ void ExpectSendEnded(TForm1& w, zaz::SimDevice&) {
 
 void ExpectCalibrationEnded(TForm1& w, zaz::SimDevice&) { EXPECT_TRUE(w.bbKal->isEnabled()); }
 
+// Monitoring ended as a release of the toggle ends it: its controls are back.
 void ExpectMonitoringStopped(TForm1& w, zaz::SimDevice&) {
     EXPECT_FALSE(w.Timer1->isActive());
     EXPECT_FALSE(w.sbAbfrage->isChecked());
-    EXPECT_TRUE(w.sbAbfrage->isEnabled());  // pressed down and up again, it ends monitoring
+    EXPECT_EQ(w.values().TestState, 0);
+    for (QWidget* c : w.monitoringControls()) {
+        if (c == w.bbSend) continue;  // enabled only after a good read
+        EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+    }
+    EXPECT_TRUE(w.sbAbfrage->isEnabled());
+    EXPECT_TRUE(w.bbTest->isEnabled());
 }
 
 void ExpectVersionUnknown(TForm1& w, zaz::SimDevice&) {
@@ -181,6 +191,12 @@ const std::vector<Case>& Cases() {
         {"connect, wrong check byte", Op::Connect, Fault::WrongCheck, -1,
          {"NICHT verbunden(2) !"}, {"Mit Gerät verbunden"}, DeviceCells::Kept, -1,
          [](TForm1& w, zaz::SimDevice&) { ExpectDeviceButtons(w, false); }},
+        {"connect again, no answer", Op::Reconnect, Fault::NoAnswer, -1,
+         {"NICHT verbunden(1) !"}, {"Mit Gerät verbunden"}, DeviceCells::Kept, -1,
+         [](TForm1& w, zaz::SimDevice&) { ExpectDeviceButtons(w, true); }},
+        {"connect again, wrong check byte", Op::Reconnect, Fault::WrongCheck, -1,
+         {"NICHT verbunden(2) !"}, {"Mit Gerät verbunden"}, DeviceCells::Kept, -1,
+         [](TForm1& w, zaz::SimDevice&) { ExpectDeviceButtons(w, true); }},
         {"connect, adapter gone during the pin sequence", Op::Connect, Fault::AdapterGone, 3,
          {"Der Adapter antwortet nicht mehr: Gerät nicht neu gestartet !"}, {"Mit Gerät verbunden"},
          DeviceCells::Kept, -1,
@@ -224,22 +240,35 @@ const std::vector<Case>& Cases() {
          {kSeparator, kNoAnswer}, {"Abgleich", "wieder herstellen", "Datum geschrieben"},
          DeviceCells::Kept, 1, ExpectCalibrationEnded},
         {"calibrate, fast measurement unanswered", Op::Calibrate, Fault::FastMeasureFails, -1,
-         {"[langsam] OK", "[normal] OK", "[schnell] fehlgeschlagen", "wieder herstellen"},
-         {"[schnell] OK", "Datum geschrieben"}, DeviceCells::Kept, 0, ExpectCalibrationEnded},
+         {"[langsam] OK", "[normal] OK", "Abgleich Reaktion [schnell] fehlgeschlagen",
+          "bisherige Reaktion wieder herstellen..."},
+         {"[schnell] OK", "Datum geschrieben"}, DeviceCells::Kept, 0,
+         [](TForm1& w, zaz::SimDevice& d) {
+             ExpectCalibrationEnded(w, d);
+             // The reaction is back, and the window shows what the device holds.
+             EXPECT_EQ(w.rgReaction->itemIndex(), d.cell(15));
+         }},
         {"calibrate, adapter gone in the middle", Op::Calibrate, Fault::AdapterGone, 8,
          {"[langsam] OK", "[normal] fehlgeschlagen", "[schnell] fehlgeschlagen",
           "wieder herstellen"},
          {"[normal] OK", "[schnell] OK", "Datum geschrieben"}, DeviceCells::Changed, -1,
          ExpectCalibrationEnded},
 
-        // Monitoring: a tick whose read fails three times stops the timer and
-        // releases sbAbfrage, which can then end monitoring properly.
+        // Monitoring: a tick whose read fails three times writes the read's
+        // error and ends monitoring as a release of the toggle does.
         {"monitor, no answer", Op::Monitor, Fault::NoAnswer, -1,
          {kSeparator, kNoAnswer}, {}, DeviceCells::Kept, 1, ExpectMonitoringStopped},
         {"monitor, wrong check byte", Op::Monitor, Fault::WrongCheck, -1,
          {kSeparator, kNoAnswer}, {}, DeviceCells::Kept, 1, ExpectMonitoringStopped},
         {"monitor, adapter gone", Op::Monitor, Fault::AdapterGone, 1,
          {kSeparator, kNoAnswer}, {}, DeviceCells::Kept, 1, ExpectMonitoringStopped},
+        // A running output test is ended too, and the log says so.
+        {"output test, no answer", Op::OutputTest, Fault::NoAnswer, -1,
+         {kSeparator, kNoAnswer, "Ausgangstest ist beendet"}, {}, DeviceCells::Kept, 1,
+         ExpectMonitoringStopped},
+        {"output test, adapter gone", Op::OutputTest, Fault::AdapterGone, 1,
+         {kSeparator, kNoAnswer, "Ausgangstest ist beendet"}, {}, DeviceCells::Kept, 1,
+         ExpectMonitoringStopped},
 
         // Version check: the labels go back to their placeholders.
         {"version, no answer", Op::Version, Fault::NoAnswer, -1,
@@ -295,7 +324,7 @@ const std::vector<Case>& Cases() {
          {"Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau"}, {"Block 0 von"},
          DeviceCells::Kept, -1, ExpectNoBlockSent},
         {"flash, no answer to the update-mode command", Op::Flash, Fault::NoAnswer, -1,
-         {"Gerät ist im Updatemodus!", "Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau"},
+         {"Keine Antwort auf den Updatemodus-Befehl!", "Gerät ist im Updatemodus!", "Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau"},
          {"Block 0 von"}, DeviceCells::Kept, -1, ExpectNoBlockSent},
         {"flash, a bad record in the file", Op::Flash, Fault::BadHexFile, -1,
          {"ist kein gueltges Hex-File"}, {"Verbindungsaufbau", "Block 0 von"},
@@ -356,6 +385,18 @@ struct Rig {
 
     TForm1& w() { return *window; }
     zaz::SimDevice& device() { return *bench.device(); }
+    // The window's controls that can be used now.
+    std::vector<QWidget*> enabledControls() {
+        std::vector<QWidget*> usable;
+        for (QWidget* c : window->findChildren<QWidget*>()) {
+            if (!c->objectName().isEmpty() && c->isEnabled() && c->isVisibleTo(window.get()))
+                usable.push_back(c);
+        }
+        for (QWidget* c :
+             {static_cast<QWidget*>(form2->bRead), static_cast<QWidget*>(form2->bWrite)})
+            if (c->isEnabled()) usable.push_back(c);
+        return usable;
+    }
     QStringList lines() const {
         const QString text = window->Memo1->toPlainText();
         return text.isEmpty() ? QStringList{} : text.split('\n');
@@ -415,6 +456,7 @@ struct Rig {
     void run(const QString& goodHex, const QString& badHex) {
         switch (row.op) {
             case Op::Connect:
+            case Op::Reconnect:
                 w().bbConnectClick();
                 break;
             case Op::Read:
@@ -430,8 +472,13 @@ struct Rig {
                 w().bbKalClick();
                 break;
             case Op::Monitor:
-                w().sbAbfrage->setChecked(true);
-                w().sbAbfrageClick();
+            case Op::OutputTest:
+                if (row.op == Op::OutputTest) {
+                    w().bbTestClick();
+                } else {
+                    w().sbAbfrage->setChecked(true);
+                    w().sbAbfrageClick();
+                }
                 EXPECT_TRUE(w().Timer1->isActive());
                 w().Memo1->clear();
                 switchFaultOn();
@@ -473,14 +520,6 @@ struct Rig {
             return;
         }
         switchFaultsOff();
-        if (!w().bbConnect->isEnabled()) {
-            // Monitoring left its controls disabled: sbAbfrage down and up again ends it.
-            ASSERT_TRUE(w().sbAbfrage->isEnabled());
-            w().sbAbfrage->setChecked(true);
-            w().sbAbfrageClick();
-            w().sbAbfrage->setChecked(false);
-            w().sbAbfrageClick();
-        }
         ASSERT_TRUE(w().bbConnect->isEnabled());
         w().Memo1->clear();
         w().bbConnectClick();
@@ -504,7 +543,8 @@ TEST_F(FaultMatrix, EveryOperationWithEveryFaultThatApplies) {
         Rig rig(c);
         const zaz::SettingsRecord windowBefore = rig.w().values().settings;
         const auto deviceBefore = rig.deviceSettings();
-        if (c.op != Op::Monitor) rig.switchFaultOn();
+        if (c.op != Op::Monitor && c.op != Op::OutputTest) rig.switchFaultOn();
+        const std::vector<QWidget*> usable = rig.enabledControls();
 
         rig.run(goodHex, badHex);
 
@@ -527,6 +567,19 @@ TEST_F(FaultMatrix, EveryOperationWithEveryFaultThatApplies) {
         if (c.cells == DeviceCells::Kept) EXPECT_EQ(rig.deviceSettings(), deviceBefore);
         EXPECT_FALSE(rig.w().values().QuietRead);
         EXPECT_FALSE(rig.w().values().VerifyOnly);
+        // Whatever was usable before is usable again, except the device
+        // buttons that the update leaves for the next connect.
+        for (QWidget* control : usable) {
+            const std::vector<QWidget*> waiting = rig.w().deviceButtons();
+            if (c.op == Op::Flash &&
+                std::find(waiting.begin(), waiting.end(), control) != waiting.end()) {
+                continue;
+            }
+            // Ending monitoring enables sending only after a good last read.
+            const bool monitoring = c.op == Op::Monitor || c.op == Op::OutputTest;
+            if (monitoring && control == rig.w().bbSend) continue;
+            EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+        }
 
         rig.expectUsableAfterwards();
     }

@@ -444,3 +444,51 @@ TEST_F(Form2Test, StartSpinCarriesTheEndAlongButTypingDoesNot) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether `text` shows whole in `label` as laid out (no wrapping of its own).
+bool ShowsWhole(const QLabel* label, const QString& text) {
+    const QRect room = label->contentsRect();
+    const QRect needed = label->fontMetrics().boundingRect(room, int(label->alignment()), text);
+    return room.contains(needed);
+}
+
+}  // namespace
+
+// The administrator's values line with the widest numbers it can hold, and
+// the EEPROM window's groups with their contents, in German and English.
+TEST(LayoutLanguages, ValuesLineAndEepromGroupsShowWhole) {
+    const std::string programDir = QCoreApplication::applicationDirPath().toStdString();
+    for (const char* language : {"de", "en"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(zaz::UseLanguage(programDir, language));
+        ClearPreferences();
+        NoAdaptersApi api;
+        zaz::VirtualClock clock;
+        ScriptedPrompts prompts;
+        TForm1 form{AppServices{api, clock, prompts}};
+        TForm2 form2{form};
+        form.FormCreate();
+        TranslateWidgetTree(&form2);
+        const QString widest =
+            "T:65535   Temp:65535   TK:65535\nTref:65535   Ton:65535   Toff:65535";
+        EXPECT_TRUE(ShowsWhole(form.lblValues, widest));
+        EXPECT_FALSE(form.lblValues->geometry().intersects(form.gbP->geometry()));
+        EXPECT_FALSE(form.lblValues->geometry().intersects(form.bbKal->geometry()));
+
+        for (QGroupBox* group : {form2.gbWrite, form2.GroupBox1}) {
+            EXPECT_TRUE(form2.rect().contains(group->geometry()))
+                << group->objectName().toStdString();
+            // The frame's bottom line stays below every control of the group.
+            const QRect inside = group->rect().adjusted(0, 0, 0, -2);
+            for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                EXPECT_TRUE(inside.contains(child->geometry()))
+                    << child->objectName().toStdString();
+            }
+            const int titleWidth = group->fontMetrics().horizontalAdvance(group->title()) + 16;
+            EXPECT_LE(titleWidth, group->width()) << group->title().toStdString();
+        }
+    }
+    zaz::UseLanguage(programDir, "de");
+}

@@ -199,7 +199,7 @@ TEST_F(RoundTrip, AdministratorSeesTheValuesLineAndTheCounter) {
     w().bbConnectClick();
     EXPECT_EQ(
         w().lblValues->text(),
-        "T:15080   Temp:2210   TK:15095   Tref:" +
+        "T:15080   Temp:2210   TK:15095\nTref:" +
             QString::number(device().reference(device().cell(15) > 2 ? 2 : device().cell(15))) +
             "   Ton:14350   Toff:14500");
     EXPECT_FALSE(w().edCountFF->isHidden());

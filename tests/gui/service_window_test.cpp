@@ -100,9 +100,12 @@ TEST_F(ServiceWindow, CalibrationEnablesItsButtonOnEveryWayOut) {
     device().setMeasureFails(0, true);
     const std::uint8_t reaction = device().cell(cells::kReaction);
     w().bbKal->click();
+    // The failed step is named and the previous reaction is put back.
     EXPECT_TRUE(lines().contains(
         "Abgleich Reaktion [schnell] fehlgeschlagen: keine gültige Antwort vom Gerät !"));
+    EXPECT_FALSE(lines().contains("Datum geschrieben..."));
     EXPECT_EQ(device().cell(cells::kReaction), reaction);  // put back
+    EXPECT_EQ(w().rgReaction->itemIndex(), reaction);
     EXPECT_TRUE(w().bbKal->isEnabled());
 
     device().setSilent(true);
@@ -161,25 +164,28 @@ TEST_F(ServiceWindow, OutputTestTimesOutOnThe39thTick) {
     expectMonitoringControls(true);
 }
 
-TEST_F(ServiceWindow, AFailingReadDuringATestLeavesTheTestToBeEndedByItsButton) {
+TEST_F(ServiceWindow, AFailingReadDuringATestEndsTheTestAndMonitoring) {
     w().bbTest->click();
     w().Timer1Timer();
     device().setSilent(true);
     w().Timer1Timer();
-    // The read's failure path stopped the timer and released sbAbfrage, but
-    // the test and the disabled controls remain.
+    // After the read's error lines the test ends with its message, and
+    // monitoring ends as a release of the toggle ends it.
+    const QStringList l = lines();
+    EXPECT_EQ(l.mid(l.size() - 2), (QStringList{"Keine oder falsche Antwort vom Gerät !!!",
+                                                "Ausgangstest ist beendet"}));
     EXPECT_FALSE(w().Timer1->isActive());
     EXPECT_FALSE(w().sbAbfrage->isChecked());
-    EXPECT_EQ(w().values().TestState, 2);
-    EXPECT_EQ(w().values().TestTicks, 2);
-    expectMonitoringControls(false);
-    EXPECT_TRUE(w().bbTest->isEnabled());
-
-    w().bbTest->click();
-    EXPECT_EQ(lines().back(), "Ausgangstest ist beendet");
     EXPECT_EQ(w().values().TestState, 0);
     expectMonitoringControls(true);
+    EXPECT_TRUE(w().bbTest->isEnabled());
     EXPECT_FALSE(w().bbSend->isEnabled());  // the last read failed
+
+    // The next operation works once the device answers again.
+    device().setSilent(false);
+    w().bbTest->click();
+    EXPECT_TRUE(w().Timer1->isActive());
+    EXPECT_EQ(lines(), QStringList{"Ausgangstest ist gestartet"});
 }
 
 TEST_F(ServiceWindow, ReleasingMonitoringDuringATestEndsItSilently) {
