@@ -123,7 +123,10 @@ int RunMonitor(CliSession& session, const CommandArgs& args) {
         ReadingOutput output(session);
         LinkContext link{session.api, session.clock};
         ReplyBuffer buffer{};
-        for (int reading = 0; reading < *count && !interrupt.interrupted(); ++reading) {
+        // A standard output that takes nothing more ends the readings too.
+        for (int reading = 0; reading < *count && !interrupt.interrupted() &&
+                              (!session.data || session.data->good());
+             ++reading) {
             if (reading > 0) session.clock.sleepMs(kMonitorPeriodMs);
             const ReadResult read = ReadSettings(link, session.link, buffer, session.log, false);
             if (!read.ok) {
