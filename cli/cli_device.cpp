@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "core/link/connect.h"
 #include "core/service/eeprom_cells.h"
 #include "core/text/translate.h"
@@ -39,6 +40,8 @@ int ConnectCliDevice(CliSession& session, ReadResult* read) {
         return PinFailureStatus(pins);
     }
     const IdentifyOutcome outcome = IdentifyDevice(link, session.link, session.log, false);
+    if (session.report && outcome.result == IdentifyResult::Connected)
+        session.report->identity(outcome.identity);
     if (outcome.result != IdentifyResult::Connected) {
         session.err << Tr(outcome.result == IdentifyResult::NoReply ? "NICHT verbunden(1) !"
                                                                     : "NICHT verbunden(2) !")
@@ -53,6 +56,7 @@ int ConnectCliDevice(CliSession& session, ReadResult* read) {
         session.err << Tr("Keine oder falsche Antwort vom Gerät !!!") << '\n';
         return kExitDevice;
     }
+    if (session.report) session.report->device(result.block);
     if (read) *read = result;
     return kExitOk;
 }

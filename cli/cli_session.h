@@ -13,6 +13,8 @@
 
 namespace zaz::cli {
 
+class JsonReport;
+
 // The log console of the terminal: one line per log line.
 class StreamLog final : public Log {
 public:
@@ -36,6 +38,7 @@ struct CliSession {
     // When the command last wrote a device cell: the supply is not switched
     // before the cell had its time to store the value.
     std::optional<std::int64_t> cellWrittenAtMs{};
+    JsonReport* report = nullptr;  // under --json: what the command's document holds
 
     // An error line: into the log and onto standard error.
     void fail(const std::string& line);

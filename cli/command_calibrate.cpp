@@ -4,6 +4,7 @@
 #include "cli/cli_device.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "cli/service_args.h"
 #include "core/service/calibration.h"
 #include "core/text/translate.h"
@@ -53,7 +54,9 @@ int RunCalibrate(CliSession& session, const CommandArgs& args) {
         };
         hooks.ensureLink = [&] { return session.link; };
         hooks.today = [&] { return *date; };
-        status = CalibrationStatus(Calibrate(link, buffer, session.log, hooks, *mark));
+        const CalibrationResult result = Calibrate(link, buffer, session.log, hooks, *mark);
+        if (session.report) session.report->calibration(result);
+        status = CalibrationStatus(result);
     }
     return FinishCliDevice(session, status);
 }

@@ -8,6 +8,7 @@
 #include "cli/cli_device.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "cli/service_args.h"
 #include "core/service/output_test.h"
 #include "core/settings/settings_exchange.h"
@@ -134,6 +135,7 @@ int RunMonitor(CliSession& session, const CommandArgs& args) {
                 break;
             }
             output.show(read.block);
+            if (session.report && !session.report->reading(read.block)) break;
         }
     }
     return FinishCliDevice(session, status);
@@ -152,10 +154,13 @@ int RunTestOutput(CliSession& session, const CommandArgs&) {
         TestTick tick = TestTick::Waiting;
         while (tick == TestTick::Waiting && !interrupt.interrupted()) {
             session.clock.sleepMs(kMonitorPeriodMs);
-            values.ReplyOk =
-                ReadSettings(link, session.link, values.replyBuffer, session.log, false).ok;
+            const ReadResult read =
+                ReadSettings(link, session.link, values.replyBuffer, session.log, false);
+            values.ReplyOk = read.ok;
             if (!values.ReplyOk) break;
             tick = test.tick(session.log);
+            if (session.report && !session.report->outputTestReading(read.block, tick))
+                break;
         }
         test.finish(session.log);
         if (tick != TestTick::Switched) status = kExitDevice;

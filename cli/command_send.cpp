@@ -4,6 +4,7 @@
 #include "cli/cli_device.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "cli/settings_fields.h"
 #include "core/settings/editor_rules.h"
 #include "core/settings/settings_file.h"
@@ -28,7 +29,8 @@ SettingsRecord RecordToSend(const SettingsRecord& fromFile, const StatusBlock& d
 
 int SendRecord(CliSession& session, const SettingsFileData& file, const StatusBlock& device) {
     const SettingsRecord record = RecordToSend(file.record, device);
-    for (const FieldDifference& d : DifferingFields(file.record, record)) {
+    const std::vector<FieldDifference> adjusted = DifferingFields(file.record, record);
+    for (const FieldDifference& d : adjusted) {
         session.log.addLine(
             Tr("%s: %d aus der Datei wird als %d gesendet.", d.key, d.first, d.second));
     }
@@ -38,6 +40,7 @@ int SendRecord(CliSession& session, const SettingsFileData& file, const StatusBl
         link, session.link, record, session.log,
         [&] { return ReadSettings(link, session.link, buffer, session.log, false); },
         [&](int) { session.cellWrittenAtMs = session.clock.nowMs(); });
+    if (session.report) session.report->sent(record, adjusted, result.differing);
     if (result.ok()) return kExitOk;
     for (std::size_t i : result.differing) {
         session.err << Tr("Zelle %d (%s) hält den gesendeten Wert nicht.", static_cast<int>(i),
@@ -50,6 +53,7 @@ int SendRecord(CliSession& session, const SettingsFileData& file, const StatusBl
 int VerifyRecord(CliSession& session, const SettingsFileData& file, const StatusBlock& device) {
     const SettingsRecord expected = RecordToSend(file.record, device);
     const std::vector<FieldDifference> differences = DifferingFields(device.settings, expected);
+    if (session.report) session.report->differences(differences);
     for (const FieldDifference& d : differences) {
         session.log.addLine(Tr("%s: Gerät %d, Datei %d", d.key, d.first, d.second));
     }

@@ -2,6 +2,7 @@
 #include "cli/cli_device.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "core/service/version_info.h"
 
 namespace zaz::cli {
@@ -12,6 +13,7 @@ int RunVersion(CliSession& session, const CommandArgs&) {
         LinkContext link{session.api, session.clock};
         ReplyBuffer buffer{};
         const VersionResult result = CheckVersion(link, session.link, buffer, session.log);
+        if (session.report) session.report->version(result);
         // An incompatible device is a finding a script must see, like a failure.
         if (result.outcome != VersionOutcome::Compatible) status = kExitDevice;
     }
@@ -23,7 +25,9 @@ int RunInfo(CliSession& session, const CommandArgs&) {
     if (status == kExitOk) {
         LinkContext link{session.api, session.clock};
         ReplyBuffer buffer{};
-        if (ReadDeviceInfo(link, session.link, buffer, session.log).failedReads > 0) {
+        const DeviceInfo info = ReadDeviceInfo(link, session.link, buffer, session.log);
+        if (session.report) session.report->history(info);
+        if (info.failedReads > 0) {
             status = kExitDevice;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "backends/backend_select.h"
 #include "cli/cli_options.h"
@@ -9,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/help.h"
+#include "cli/json_report.h"
 #include "cli/suggest.h"
 #include "core/text/translate.h"
 
@@ -122,15 +124,22 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
     SystemClock systemClock;
     const bool virtualTime = options.backend.simulate && !options.realtime;
     Clock& clock = virtualTime ? static_cast<Clock&>(virtualClock) : systemClock;
-    StreamLog log(out);
+    // Under --json standard output carries the document alone; the log and
+    // any progress go to standard error.
+    StreamLog log(options.json ? err : out);
+    std::optional<JsonReport> report;
+    if (options.json) report.emplace(out, command.name);
     Backend backend = MakeBackend(options.backend, clock);
     if (!backend.api) {
         log.addLine(backend.error);
         err << backend.error << '\n';
-        return backend.badFile ? kExitFile : kExitNoAdapter;
+        const int status = backend.badFile ? kExitFile : kExitNoAdapter;
+        if (report) report->print(status);
+        return status;
     }
     CliSession session{*backend.api, clock, log, err, options};
-    session.data = &out;
+    session.data = options.json ? &err : &out;
+    session.report = report ? &*report : nullptr;
     int status = command.run(session, options.args);
     CloseCliLink(session);
     std::string warning;
@@ -140,6 +149,7 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
         if (status == kExitOk) status = kExitFile;
     }
     if (!warning.empty()) err << warning << '\n';
+    if (report) report->print(status);
     return status;
 }
 
@@ -164,7 +174,10 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
             return CheckOutput(out, err, kExitOk);
         }
         const CliCommand* command = ChooseCommand(options, err);
-        if (!command) return kExitUsage;
+        if (!command) {
+            if (options.json) JsonReport(out, options.command).print(kExitUsage);
+            return CheckOutput(out, err, kExitUsage);
+        }
         return CheckOutput(out, err, RunCommand(*command, options, out, err));
     } catch (const std::exception& e) {
         // Nothing below throws by design; this only keeps a surprise readable.
