@@ -45,6 +45,7 @@ TEST(CliConventions, Table) {
         {{"--simulate", "list", "--frobnicate"}, kExitUsage, "", "Unbekannte Option: --frobnicate\nAufruf:"},
         // Global options after the command.
         {{"list", "--simulate"}, kExitOk, "1. port-ID: 3141592653\n", ""},
+        {{"list", "--json", "--simulate"}, kExitOk, "\"port_ids\": [\n    3141592653\n  ]", "1. port-ID"},
         // "--" ends the options: what follows is an operand, even "-x".
         {{"--simulate", "hex", "--", "-missing.hex"}, kExitFile, nullptr, "-missing.hex"},
         {{"--simulate", "--", "list"}, kExitOk, "1 Ports gefunden:\n", ""},
@@ -85,6 +86,7 @@ TEST(CliConventions, AFullStandardOutputExits3WithAMessage) {
         {"--lang=de", "--simulate", "read"},
         {"--lang=de", "--simulate", "list"},
         {"--lang=de", "help", "read"},
+        {"--lang=de", "--simulate", "--json", "connect"},
     };
     for (std::vector<std::string> args : commands) {
         args.insert(args.begin(), ZAZODUR_CLI_PATH);
