@@ -7,6 +7,7 @@
 
 #include "cli/cli_signals.h"
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "core/link/connect.h"
 #include "core/service/eeprom_cells.h"
 #include "core/text/translate.h"
@@ -65,12 +66,14 @@ int ConnectCliDevice(CliSession& session, ReadResult* read) {
     const IdentifyOutcome outcome = IdentifyDevice(link, session.link, identify, false);
     identify.release(session, outcome.result != IdentifyResult::Connected);
     if (outcome.result != IdentifyResult::Connected) return kExitDevice;
+    if (session.report) session.report->identity(outcome.identity);
     if (StoppedBySignal(session)) return StopExitStatus();
     // The quiet read that ends every connect, as in the window.
     session.clock.sleepMs(kReadAfterConnectMs);
     ReplyBuffer buffer{};
     const ReadResult result = ReadCliSettings(session, buffer);
     if (!result.ok) return kExitDevice;
+    if (session.report) session.report->device(result.block);
     if (read) *read = result;
     if (StoppedBySignal(session)) return StopExitStatus();
     return kExitOk;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "cli/suggest.h"
 #include "core/text/translate.h"
 
 namespace zaz::cli {
@@ -38,6 +39,8 @@ bool ParseFlag(std::string_view arg, CliOptions& options) {
         options.yes = true;
     else if (arg == "--stay")
         options.stay = true;
+    else if (arg == "--json")
+        options.json = true;
     else
         return false;
     return true;
@@ -72,23 +75,46 @@ std::optional<std::uint32_t> ParsePortId(const std::string& text) {
 }
 
 bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& error) {
+    bool optionsEnded = false;
     int i = 1;
     while (i < argc && argv[i] && error.empty()) {
         const std::string_view arg = argv[i];
-        if (!arg.starts_with("-")) break;
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            if (!options.command.empty()) options.operandsFrom = options.args.size();
+            ++i;
+            continue;
+        }
+        if (optionsEnded || !arg.starts_with("-") || arg == "-") {
+            if (options.command.empty()) {
+                options.command = arg;
+                if (optionsEnded) options.operandsFrom = 0;
+            } else {
+                options.args.emplace_back(arg);
+            }
+            ++i;
+            continue;
+        }
         if (ParseFlag(arg, options)) {
             ++i;
             continue;
         }
         int used = ParseBackendOption(argc, argv, i, options.backend, error);
         if (used == 0) used = ParseValueOption(argc, argv, i, options, error);
-        if (used == 0) error = Tr("Unbekannte Option: %s", std::string(arg));
+        if (used == 0) {
+            // After the command an option not global is the command's own.
+            if (options.command.empty()) {
+                error = Tr("Unbekannte Option: %s", std::string(arg));
+                if (const std::string near = ClosestName(arg, GlobalOptionNames()); !near.empty())
+                    error += '\n' + Tr("Meinten Sie %s?", near);
+                return false;
+            }
+            options.args.emplace_back(arg);
+            used = 1;
+        }
         i += used;
     }
-    if (!error.empty()) return false;
-    if (i < argc && argv[i]) options.command = argv[i++];
-    for (; i < argc && argv[i]; ++i) options.args.emplace_back(argv[i]);
-    return true;
+    return error.empty();
 }
 
 }  // namespace zaz::cli

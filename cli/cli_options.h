@@ -1,6 +1,6 @@
 #pragma once
-// The options of zazodur-cli: global options first, then the command and
-// its arguments.
+// The options of zazodur-cli: global options before or after the command,
+// the command and its arguments; "--" ends the options.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,9 +17,12 @@ struct CliOptions {
     bool stay = false;      // leave the device in service mode at the end
     bool help = false;
     bool version = false;
+    bool json = false;  // one JSON document on standard output, the log on standard error
     std::optional<std::uint32_t> port;  // none: the first adapter found
     std::string command;
     std::vector<std::string> args;
+    // args from this index on came after "--": operands, never options.
+    std::size_t operandsFrom = static_cast<std::size_t>(-1);
 };
 
 // Fills `options` from argv; false with `error` on a usage error.

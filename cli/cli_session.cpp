@@ -4,6 +4,7 @@
 
 #include "cli/cli_signals.h"
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "core/link/adapter_search.h"
 #include "core/link/link.h"
 #include "core/text/translate.h"
@@ -34,6 +35,7 @@ int OpenCliLink(CliSession& session) {
         }
         portId = adapters.front().portId;
     }
+    if (session.report) session.report->portId(portId);
     if (!EnsureLink(session.api, session.link, portId, kLinkBaud)) {
         session.fail(Tr("Der Adapter mit der port-ID %lu lässt sich nicht öffnen.", portId));
         for (const std::string& line : AccessDeniedLines(session.api)) session.fail(line);

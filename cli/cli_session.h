@@ -13,6 +13,8 @@
 
 namespace zaz::cli {
 
+class JsonReport;
+
 // The log console of the terminal: one line per log line on `out`. An error
 // line also goes to `err`, once: when both end up in the same place (one
 // terminal, one pipe, one file), it is written there only once.
@@ -52,6 +54,7 @@ struct CliSession {
     // When the command last wrote a device cell: the supply is not switched
     // before the cell had its time to store the value.
     std::optional<std::int64_t> cellWrittenAtMs{};
+    JsonReport* report = nullptr;  // under --json: what the command's document holds
 
     // Ctrl-C ends this command's work as a normal end (monitor, test-output).
     bool ctrlCEndsWork = false;

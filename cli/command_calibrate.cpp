@@ -5,6 +5,7 @@
 #include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "cli/service_args.h"
 #include "core/service/calibration.h"
 #include "core/text/translate.h"
@@ -64,7 +65,9 @@ int RunCalibrate(CliSession& session, const CommandArgs& args) {
         hooks.ensureLink = [&] { return session.link; };
         hooks.today = [&] { return *date; };
         hooks.stopRequested = [] { return StopRequested(); };
-        status = CalibrationStatus(Calibrate(link, buffer, session.log, hooks, *mark));
+        const CalibrationResult result = Calibrate(link, buffer, session.log, hooks, *mark);
+        if (session.report) session.report->calibration(result);
+        status = CalibrationStatus(result);
     }
     return FinishCliDevice(session, status);
 }

@@ -4,6 +4,7 @@
 #include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "cli/service_args.h"
 #include "core/link/frames.h"
 #include "core/service/eeprom_cells.h"
@@ -25,6 +26,7 @@ int RunEepromRead(CliSession& session, const CommandArgs& args) {
         const CellListing listing =
             ListCells(link, session.link, buffer, session.log, *first, [&] { return *last; },
                       [] { return StopRequested(); });
+        if (session.report) session.report->cells(listing);
         if (!listing.complete()) status = kExitDevice;
     }
     return FinishCliDevice(session, status);
@@ -50,6 +52,7 @@ int RunEepromWrite(CliSession& session, const CommandArgs& args) {
         WriteCell(link, session.link, static_cast<std::uint8_t>(*address),
                   static_cast<std::uint8_t>(*value));
         session.cellWrittenAtMs = session.clock.nowMs();
+        if (session.report) session.report->cellWritten(*address, *value);
     }
     return FinishCliDevice(session, status);
 }

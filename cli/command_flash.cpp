@@ -10,6 +10,7 @@
 #include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "cli/firmware_file.h"
 #include "core/link/link.h"
 #include "core/text/translate.h"
@@ -125,6 +126,7 @@ int RunFlash(CliSession& session, const CommandArgs& args) {
     if (const int status = LoadFirmwareFile(session, path, image); status != kExitOk) {
         return status;
     }
+    if (session.report) session.report->image(path, image, BlockCount(image.application()));
     if (BlockCount(image.application()) == 0) {
         session.fail(Tr("Die Datei enthält keine Daten für den Programmbereich"));
         return kExitFile;
@@ -156,6 +158,7 @@ int RunFlash(CliSession& session, const CommandArgs& args) {
     BootloaderLink boot{link, handle, progress.log()};
     const TransferOutcome outcome = ProgramBlocks(boot, image, progress);
     progress.printReport(outcome);
+    if (session.report) session.report->transfer(outcome);
     CloseAdapter(link, handle);
     if (!TransferSucceeded(outcome)) {
         return UnfinishedFlash(session, outcome, progress.confirmed(),

@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "cli/firmware_file.h"
 #include "cli/service_args.h"
 #include "core/text/translate.h"
@@ -59,6 +60,7 @@ int RunHex(CliSession& session, const CommandArgs& args) {
     PrintArea(session, N_("Programmbereich"), image.application());
     PrintArea(session, N_("Oberer Bereich"), image.top());
     const int blocks = BlockCount(image.application());
+    if (session.report) session.report->image(path, image, blocks);
     session.log.addLine(Tr("Blöcke für den Bootloader: %d", blocks));
     if (given[0]) {
         if (std::string reason; !WriteImage(image, *given[0], reason)) {

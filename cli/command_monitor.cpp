@@ -8,6 +8,7 @@
 #include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "cli/service_args.h"
 #include "core/service/output_test.h"
 #include "core/settings/settings_exchange.h"
@@ -114,7 +115,10 @@ int RunMonitor(CliSession& session, const CommandArgs& args) {
         ReadingOutput output(session);
         ReplyBuffer buffer{};
         std::int64_t startMs = session.clock.nowMs();
-        for (int reading = 0; reading < *count && !StopRequested(); ++reading) {
+        // A standard output that takes nothing more ends the readings too.
+        for (int reading = 0; reading < *count && !StopRequested() &&
+                              (!session.data || session.data->good());
+             ++reading) {
             if (reading > 0) {
                 WaitForTick(session.clock, startMs);
                 if (StopRequested()) break;
@@ -126,6 +130,7 @@ int RunMonitor(CliSession& session, const CommandArgs& args) {
                 break;
             }
             output.show(read.block);
+            if (session.report && !session.report->reading(read.block)) break;
         }
     }
     return FinishCliDevice(session, status);
@@ -148,12 +153,15 @@ int RunTestOutput(CliSession& session, const CommandArgs&) {
             WaitForTick(session.clock, startMs);
             if (StopRequested()) break;
             startMs = session.clock.nowMs();
-            values.ReplyOk = ReadCliSettings(session, values.replyBuffer).ok;
+            const ReadResult read = ReadCliSettings(session, values.replyBuffer);
+            values.ReplyOk = read.ok;
             if (!values.ReplyOk) {
                 readFailed = true;
                 break;
             }
             tick = test.tick(session.log);
+            if (session.report && !session.report->outputTestReading(read.block, tick))
+                break;
         }
         test.finish(session.log);
         const bool endedByUser = StopRequested() && tick == TestTick::Waiting && !readFailed;

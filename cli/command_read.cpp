@@ -70,13 +70,16 @@ int RunRead(CliSession& session, const CommandArgs& args) {
     StreamLog errLog(session.err);
     CliSession quiet{session.api,     session.clock, errLog,      session.err,
                      session.options, session.link,  session.data};
+    quiet.report = session.report;
     ReadResult read;
     int status = ConnectCliDevice(quiet, &read);
     if (status == kExitOk) {
         LogStatus(errLog, read.block);
         SettingsFileData data{read.block.settings, Translate("Ausgelesene Werte Nr.") + "1"};
         std::string error;
-        if (path.empty() && session.data) {
+        if (path.empty() && session.report) {
+            // The settings are in the JSON document.
+        } else if (path.empty() && session.data) {
             *session.data << SettingsFileText(data);
         } else if (!SaveSettingsFile(path, data, error)) {
             quiet.fail(error);

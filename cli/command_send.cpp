@@ -4,6 +4,7 @@
 #include "cli/cli_device.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "cli/settings_fields.h"
 #include "core/settings/editor_rules.h"
 #include "core/settings/settings_file.h"
@@ -32,6 +33,7 @@ SettingsRecord RecordToSend(const SettingsRecord& fromFile, const StatusBlock& d
 int SendRecord(CliSession& session, const SettingsFileData& file,
                const SettingsFileNumbers& numbers, const StatusBlock& device) {
     const SettingsRecord record = RecordToSend(file.record, device);
+    const std::vector<FieldDifference> adjusted = DifferingFields(file.record, record);
     for (const ChangedValue& d : ChangedValues(numbers, record)) {
         session.log.addLine(
             Tr("%s: %d aus der Datei wird als %d gesendet.", d.key, d.inFile, d.sent));
@@ -42,6 +44,7 @@ int SendRecord(CliSession& session, const SettingsFileData& file,
         link, session.link, record, session.log,
         [&] { return ReadCliSettings(session, buffer); },
         [&](int) { session.cellWrittenAtMs = session.clock.nowMs(); });
+    if (session.report) session.report->sent(record, adjusted, result.differing);
     if (result.ok()) return kExitOk;
     for (std::size_t i : result.differing) {
         session.fail(Tr("Zelle %d (%s) hält den gesendeten Wert nicht.", static_cast<int>(i),
@@ -55,21 +58,22 @@ int SendRecord(CliSession& session, const SettingsFileData& file,
 // the device and a file sent to it both verify.
 int VerifyRecord(CliSession& session, const SettingsFileData& file, const StatusBlock& device) {
     const SettingsRecord sent = RecordToSend(file.record, device);
-    bool differs = false;
+    std::vector<FieldDifference> differences;
     for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
         if (!StartsField(i)) continue;
         const int held = FieldValue(device.settings, i);
         const int inFile = FieldValue(file.record, i);
         const int sending = FieldValue(sent, i);
         if (held == inFile || held == sending) continue;
-        differs = true;
         const std::string key(SettingsRecord::kFieldNames[i]);
         session.fail(inFile == sending
                                 ? Tr("%s: Gerät %d, Datei %d", key, held, inFile)
                                 : Tr("%s: Gerät %d, Datei %d (gesendet als %d)", key, held,
                                      inFile, sending));
+        differences.push_back(FieldDifference{key, held, inFile});
     }
-    if (differs) return kExitDevice;
+    if (session.report) session.report->differences(differences);
+    if (!differences.empty()) return kExitDevice;
     session.log.addLine(Tr("Das Gerät hält die Einstellungen der Datei."));
     return kExitOk;
 }

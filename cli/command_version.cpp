@@ -3,6 +3,7 @@
 #include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "core/service/version_info.h"
 
 namespace zaz::cli {
@@ -13,6 +14,7 @@ int RunVersion(CliSession& session, const CommandArgs&) {
         LinkContext link{session.api, session.clock};
         ReplyBuffer buffer{};
         const VersionResult result = CheckVersion(link, session.link, buffer, session.log);
+        if (session.report) session.report->version(result);
         // An incompatible device is a finding a script must see, like a failure.
         if (result.outcome != VersionOutcome::Compatible) status = kExitDevice;
     }
@@ -26,6 +28,7 @@ int RunInfo(CliSession& session, const CommandArgs&) {
         ReplyBuffer buffer{};
         const DeviceInfo info = ReadDeviceInfo(link, session.link, buffer, session.log,
                                                [] { return StopRequested(); });
+        if (session.report) session.report->history(info);
         if (info.failedReads > 0) status = kExitDevice;
     }
     return FinishCliDevice(session, status);

@@ -24,6 +24,8 @@ constexpr HelpRow kOptionRows[] = {
     {"--lang LANG", N_("Sprache der Texte: de (Vorgabe) oder en")},
     {"--yes", N_("Sicherheitsfragen mit Ja beantworten")},
     {"--stay", N_("das Gerät am Ende im Servicemodus lassen (kein Trennen)")},
+    {"--json", N_("das Ergebnis als JSON auf der Standardausgabe, das Protokoll auf der "
+                  "Standardfehlerausgabe")},
     {"--help", N_("diese Hilfe")},
     {"--version", N_("die Version")},
 };
@@ -70,10 +72,20 @@ void PrintHelp(std::ostream& out) {
         if (*command.argsUsage) left += std::string(" ") + command.argsUsage;
         PrintRow(out, left, command.summary, kOptionWidth);
     }
+    PrintRow(out, "help [COMMAND]", N_("diese Hilfe, oder die Hilfe zum Befehl COMMAND"),
+             kOptionWidth);
+    out << '\n' << Tr("Optionen dürfen auch nach dem Befehl stehen; -- beendet die Optionen.")
+        << '\n';
     out << '\n' << Tr("Umgebung:") << '\n';
     for (const HelpRow& row : kEnvironmentRows) PrintRow(out, row.left, row.text, kOptionWidth);
     out << '\n' << Tr("Exit-Status:") << '\n';
     for (const HelpRow& row : kExitRows) PrintRow(out, row.left, row.text, kExitWidth);
+}
+
+void PrintCommandHelp(std::ostream& out, const CliCommand& command) {
+    out << Tr("Aufruf:") << " zazodur-cli " << Tr("[OPTIONEN]") << ' ' << command.name;
+    if (*command.argsUsage) out << ' ' << command.argsUsage;
+    out << "\n\n" << Tr(command.summary) << "\n\n" << Tr("Mehr mit: zazodur-cli --help") << '\n';
 }
 
 void PrintVersion(std::ostream& out) { out << "zazodur-cli " << ZAZODUR_VERSION_TEXT << '\n'; }

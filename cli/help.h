@@ -4,11 +4,17 @@
 
 namespace zaz::cli {
 
+struct CliCommand;
+
 inline constexpr const char* kUsageLine =
     "zazodur-cli [--simulate[=BENCH]] [--realtime] [--port PORT-ID] [--trace FILE] "
-    "[--lang LANG] [--yes] [--stay] COMMAND [ARGS]";
+    "[--lang LANG] [--yes] [--stay] [--json] COMMAND [ARGS]";
 
 void PrintHelp(std::ostream& out);
 void PrintVersion(std::ostream& out);
+
+// The usage line and summary of one command, for `help COMMAND` and
+// `COMMAND --help`.
+void PrintCommandHelp(std::ostream& out, const CliCommand& command);
 
 }  // namespace zaz::cli

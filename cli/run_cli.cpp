@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 #include "backends/backend_select.h"
 #include "cli/cli_device.h"
@@ -13,6 +15,8 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/help.h"
+#include "cli/json_report.h"
+#include "cli/suggest.h"
 #include "core/text/translate.h"
 
 namespace zaz::cli {
@@ -25,7 +29,41 @@ int UsageError(std::ostream& err, const std::string& message) {
     return kExitUsage;
 }
 
-// Checks the command and its argument count; null after writing the error.
+// "Unbekannter Befehl: X", with the closest command when one is near.
+std::string UnknownCommand(const std::string& name) {
+    std::vector<std::string> names{"help"};
+    for (const CliCommand& command : CliCommands()) names.emplace_back(command.name);
+    std::string message = Tr("Unbekannter Befehl: %s", name);
+    if (const std::string near = ClosestName(name, names); !near.empty())
+        message += '\n' + Tr("Meinten Sie %s?", near);
+    return message;
+}
+
+// The first option among the command's arguments that neither the command
+// nor the global options know; "" when there is none.
+std::string UnknownCommandOption(const CliCommand& command, const CliOptions& options) {
+    const std::vector<std::string> own = CommandOptionNames(command.argsUsage);
+    const std::size_t end = std::min(options.args.size(), options.operandsFrom);
+    for (std::size_t k = 0; k < end; ++k) {
+        const std::string& arg = options.args[k];
+        if (arg.size() < 2 || arg[0] != '-') continue;
+        const std::string name = arg.substr(0, arg.find('='));
+        if (std::find(own.begin(), own.end(), name) != own.end()) {
+            if (name.size() == arg.size()) ++k;  // its value follows
+            continue;
+        }
+        std::vector<std::string> known = own;
+        for (std::string& global : GlobalOptionNames()) known.push_back(std::move(global));
+        std::string message = Tr("Unbekannte Option: %s", arg);
+        if (const std::string near = ClosestName(arg, known); !near.empty())
+            message += '\n' + Tr("Meinten Sie %s?", near);
+        return message;
+    }
+    return {};
+}
+
+// Checks the command, its options and its argument count; null after
+// writing the error.
 const CliCommand* ChooseCommand(const CliOptions& options, std::ostream& err) {
     if (options.command.empty()) {
         UsageError(err, Tr("Kein Befehl angegeben."));
@@ -33,7 +71,11 @@ const CliCommand* ChooseCommand(const CliOptions& options, std::ostream& err) {
     }
     const CliCommand* command = FindCommand(options.command);
     if (!command) {
-        UsageError(err, Tr("Unbekannter Befehl: %s", options.command));
+        UsageError(err, UnknownCommand(options.command));
+        return nullptr;
+    }
+    if (const std::string unknown = UnknownCommandOption(*command, options); !unknown.empty()) {
+        UsageError(err, unknown);
         return nullptr;
     }
     const int count = static_cast<int>(options.args.size());
@@ -50,6 +92,41 @@ bool MergedStreams(const std::ostream& out, const std::ostream& err) {
            SameDestination(STDOUT_FILENO, STDERR_FILENO);
 }
 
+// `help`, `help COMMAND`, `--help` and `COMMAND --help`; true when the
+// command line asks for help, with `status` set.
+bool AnswerHelp(const CliOptions& options, std::ostream& out, std::ostream& err, int& status) {
+    const bool helpCommand = options.command == "help" && options.operandsFrom != 0;
+    if (!helpCommand && !options.help) return false;
+    std::string topic;
+    if (helpCommand) {
+        if (options.args.size() > 1) {
+            status = UsageError(err, Tr("Falsche Zahl von Argumenten für %s.", "help"));
+            return true;
+        }
+        if (!options.args.empty()) topic = options.args[0];
+    } else {
+        topic = options.command;
+    }
+    status = kExitOk;
+    if (topic.empty() || topic == "help") {
+        PrintHelp(out);
+    } else if (const CliCommand* command = FindCommand(topic)) {
+        PrintCommandHelp(out, *command);
+    } else {
+        status = UsageError(err, UnknownCommand(topic));
+    }
+    return true;
+}
+
+// What was written to standard output must have arrived: a full disk or a
+// closed pipe turns success into exit status 3.
+int CheckOutput(std::ostream& out, std::ostream& err, int status) {
+    out.flush();
+    if (out) return status;
+    err << Tr("Fehler: die Standardausgabe lässt sich nicht schreiben.") << '\n';
+    return status == kExitOk ? kExitFile : status;
+}
+
 // The simulated bench runs in virtual time unless --realtime asks otherwise.
 // Real adapters always use real time: the device needs its pauses.
 int RunCommand(const CliCommand& command, const CliOptions& options, std::ostream& out,
@@ -59,15 +136,23 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
     SystemClock systemClock;
     const bool virtualTime = options.backend.simulate && !options.realtime;
     Clock& clock = virtualTime ? static_cast<Clock&>(virtualClock) : systemClock;
-    StreamLog log(out, &err, MergedStreams(out, err));
+    // Under --json standard output carries the document alone; the log and
+    // any progress go to standard error.
+    std::ostream& logOut = options.json ? err : out;
+    StreamLog log(logOut, &err, MergedStreams(out, err));
+    std::optional<JsonReport> report;
+    if (options.json) report.emplace(out, command.name);
     Backend backend = MakeBackend(options.backend, clock);
     if (!backend.api) {
         log.addError(backend.error);
-        return backend.badFile ? kExitFile : kExitNoAdapter;
+        const int status = backend.badFile ? kExitFile : kExitNoAdapter;
+        if (report) report->print(status);
+        return status;
     }
     std::unique_ptr<FtdiApi> wrapped = hooks.wrapApi ? hooks.wrapApi(*backend.api) : nullptr;
     CliSession session{wrapped ? *wrapped : *backend.api, clock, log, err, options};
-    session.data = &out;
+    session.data = options.json ? &err : &out;
+    session.report = report ? &*report : nullptr;
     int status = command.run(session, options.args);
     CloseCliLink(session);
     if (StoppedBySignal(session)) status = StopExitStatus();
@@ -78,13 +163,7 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
         if (status == kExitOk) status = kExitFile;
     }
     if (!warning.empty()) err << warning << '\n';
-    // A closed pipe or a full disk on standard output is a failed write, not
-    // a silent success.
-    out.flush();
-    if (!out) {
-        err << Tr("Die Ausgabe konnte nicht geschrieben werden.") << '\n';
-        if (status == kExitOk) status = kExitFile;
-    }
+    if (report) report->print(status);
     return status;
 }
 
@@ -102,17 +181,19 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err,
         CliOptions options;
         std::string error;
         if (!ParseCliOptions(argc, argv, options, error)) return UsageError(err, error);
-        if (options.help) {
-            PrintHelp(out);
-            return kExitOk;
+        if (int status = kExitOk; AnswerHelp(options, out, err, status)) {
+            return CheckOutput(out, err, status);
         }
         if (options.version) {
             PrintVersion(out);
-            return kExitOk;
+            return CheckOutput(out, err, kExitOk);
         }
         const CliCommand* command = ChooseCommand(options, err);
-        if (!command) return kExitUsage;
-        return RunCommand(*command, options, out, err, hooks);
+        if (!command) {
+            if (options.json) JsonReport(out, options.command).print(kExitUsage);
+            return CheckOutput(out, err, kExitUsage);
+        }
+        return CheckOutput(out, err, RunCommand(*command, options, out, err, hooks));
     } catch (const std::exception& e) {
         // Nothing below throws by design; this only keeps a surprise readable.
         err << e.what() << '\n';

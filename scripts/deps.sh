@@ -1,6 +1,8 @@
 # Installs the Debian packages the build needs, only when some are missing.
 # Sourced by run.sh and test.sh.
 zazodur_packages="cmake g++ make pkg-config qt6-base-dev gettext libftdi1-dev libgtest-dev libgmock-dev fonts-dejavu-core qt6-translations-l10n"
+# The command line's --json documents.
+zazodur_packages="$zazodur_packages nlohmann-json3-dev"
 # The sanitizer run, the short fuzzing (clang's libFuzzer) and the package
 # test in test.sh: dpkg-shlibdeps and dpkg-buildflags (dpkg-dev), the
 # manual pages (help2man, man-db), the bash completion, the AppStream

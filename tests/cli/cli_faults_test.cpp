@@ -453,7 +453,7 @@ TEST(CliFaults, AFailedWriteToStandardOutputIsAnError) {
     std::ostream closed(nullptr);  // every write fails
     std::ostringstream err;
     EXPECT_EQ(RunCli(static_cast<int>(args.size()), argv.data(), closed, err), kExitFile);
-    EXPECT_EQ(Count(err.str(), "Die Ausgabe konnte nicht geschrieben werden."), 1) << err.str();
+    EXPECT_EQ(Count(err.str(), "Fehler: die Standardausgabe lässt sich nicht schreiben."), 1) << err.str();
 }
 
 }  // namespace
