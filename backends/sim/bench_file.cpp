@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "backends/sim/bench_config.h"
@@ -188,6 +190,40 @@ private:
     std::string& error_;
 };
 
+// ---- Key tables ----
+
+// Where a key's value goes: text, yes/no, or a number of the field's type.
+using KeyTarget = std::variant<std::string*, bool*, std::uint8_t*, std::uint16_t*, std::uint32_t*,
+                               int*, std::int64_t*>;
+
+// One key of a section: its name, the field of `Config` it sets, and for a
+// number the range it must lie in.
+template <typename Config>
+struct KeyRow {
+    const char* key;
+    KeyTarget (*target)(Config&);
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+};
+
+template <typename Config, std::size_t N>
+void ReadKeys(SectionReader& in, const KeyRow<Config> (&rows)[N], Config& config) {
+    for (const KeyRow<Config>& row : rows) {
+        std::visit(
+            [&](auto* field) {
+                using Field = std::remove_pointer_t<decltype(field)>;
+                if constexpr (std::is_same_v<Field, std::string>) {
+                    in.text(row.key, *field);
+                } else if constexpr (std::is_same_v<Field, bool>) {
+                    in.flag(row.key, *field);
+                } else {
+                    in.number(row.key, *field, row.min, row.max);
+                }
+            },
+            row.target(config));
+    }
+}
+
 // ---- Adapter sections ----
 
 std::string DescriptionForType(std::uint32_t type) {
@@ -196,17 +232,13 @@ std::string DescriptionForType(std::uint32_t type) {
     return "USB Serial Converter";
 }
 
-// One line per key of [adapterN]; the rules between keys follow in ReadAdapter.
-using AdapterKey = void (*)(SectionReader&, AdapterConfig&);
-const std::pair<const char*, AdapterKey> kAdapterKeys[] = {
-    {"serial", [](SectionReader& in, AdapterConfig& a) { in.text("serial", a.serialNumber); }},
-    {"busy", [](SectionReader& in, AdapterConfig& a) { in.flag("busy", a.faults.busy); }},
-    {"vanish_after_calls",
-     [](SectionReader& in, AdapterConfig& a) {
-         in.number("vanish_after_calls", a.faults.vanishAfterCalls, 0, 1000000000);
-     }},
-    {"eeprom_fails",
-     [](SectionReader& in, AdapterConfig& a) { in.flag("eeprom_fails", a.faults.eepromFails); }},
+// One row per key of [adapterN]; the rules between keys follow in ReadAdapter.
+const KeyRow<AdapterConfig> kAdapterKeys[] = {
+    {"serial", [](AdapterConfig& a) -> KeyTarget { return &a.serialNumber; }},
+    {"busy", [](AdapterConfig& a) -> KeyTarget { return &a.faults.busy; }},
+    {"vanish_after_calls", [](AdapterConfig& a) -> KeyTarget { return &a.faults.vanishAfterCalls; },
+     0, 1000000000},
+    {"eeprom_fails", [](AdapterConfig& a) -> KeyTarget { return &a.faults.eepromFails; }},
 };
 
 void ReadPortId(SectionReader& in, AdapterConfig& adapter) {
@@ -237,94 +269,52 @@ AdapterConfig ReadAdapter(SectionReader& in, int position) {
     adapter.description = DescriptionForType(adapter.type);
     in.text("description", adapter.description);
     ReadPortId(in, adapter);
-    for (const auto& [name, read] : kAdapterKeys) read(in, adapter);
+    ReadKeys(in, kAdapterKeys, adapter);
     return adapter;
 }
 
 // ---- Device sections ----
 
-// One line per key of [deviceN]; `kind`, the measurement values, the settings
-// names and `cell.A` follow in ReadDevice, since their order matters.
-using DeviceKey = void (*)(SectionReader&, DeviceConfig&);
-const std::pair<const char*, DeviceKey> kDeviceKeys[] = {
-    {"firmware",
-     [](SectionReader& in, DeviceConfig& d) { in.number("firmware", d.firmwareVersion, 0, 255); }},
-    {"device_id",
-     [](SectionReader& in, DeviceConfig& d) { in.number("device_id", d.deviceId, 0, 0xFFFF); }},
-    {"required_version",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("required_version", d.requiredVersion, 0, 255);
-     }},
-    {"reference0", [](SectionReader& in,
-                      DeviceConfig& d) { in.number("reference0", d.references[0], 0, 0xFFFF); }},
-    {"reference1", [](SectionReader& in,
-                      DeviceConfig& d) { in.number("reference1", d.references[1], 0, 0xFFFF); }},
-    {"reference2", [](SectionReader& in,
-                      DeviceConfig& d) { in.number("reference2", d.references[2], 0, 0xFFFF); }},
-    {"calibration0",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("calibration0", d.calibrationValues[0], 0, 0xFFFF);
-     }},
-    {"calibration1",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("calibration1", d.calibrationValues[1], 0, 0xFFFF);
-     }},
-    {"calibration2",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("calibration2", d.calibrationValues[2], 0, 0xFFFF);
-     }},
-    {"counter",
-     [](SectionReader& in, DeviceConfig& d) { in.number("counter", d.counter, 0, 0xFFFFFFFF); }},
-    {"status", [](SectionReader& in, DeviceConfig& d) { in.number("status", d.status, 0, 255); }},
-    {"reply_delay_us",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("reply_delay_us", d.replyDelayUs, 0, 1000000);
-     }},
-    {"silent", [](SectionReader& in, DeviceConfig& d) { in.flag("silent", d.faults.silent); }},
-    {"touch_every_reads",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("touch_every_reads", d.touchEveryReads, 0, 1000000);
-     }},
-    {"measure_fails0",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.flag("measure_fails0", d.faults.measureFails[0]);
-     }},
-    {"measure_fails1",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.flag("measure_fails1", d.faults.measureFails[1]);
-     }},
-    {"measure_fails2",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.flag("measure_fails2", d.faults.measureFails[2]);
-     }},
-    {"bad_check_replies",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("bad_check_replies", d.faults.badCheckReplies, 0, 1000000000);
-     }},
+// One row per key of [deviceN], read in this order; `kind`, the measurement
+// values, the settings names and `cell.A` follow in ReadDevice, since their
+// order matters.
+const KeyRow<DeviceConfig> kDeviceKeys[] = {
+    {"firmware", [](DeviceConfig& d) -> KeyTarget { return &d.firmwareVersion; }, 0, 255},
+    {"device_id", [](DeviceConfig& d) -> KeyTarget { return &d.deviceId; }, 0, 0xFFFF},
+    {"required_version", [](DeviceConfig& d) -> KeyTarget { return &d.requiredVersion; }, 0, 255},
+    {"reference0", [](DeviceConfig& d) -> KeyTarget { return &d.references[0]; }, 0, 0xFFFF},
+    {"reference1", [](DeviceConfig& d) -> KeyTarget { return &d.references[1]; }, 0, 0xFFFF},
+    {"reference2", [](DeviceConfig& d) -> KeyTarget { return &d.references[2]; }, 0, 0xFFFF},
+    {"calibration0", [](DeviceConfig& d) -> KeyTarget { return &d.calibrationValues[0]; }, 0,
+     0xFFFF},
+    {"calibration1", [](DeviceConfig& d) -> KeyTarget { return &d.calibrationValues[1]; }, 0,
+     0xFFFF},
+    {"calibration2", [](DeviceConfig& d) -> KeyTarget { return &d.calibrationValues[2]; }, 0,
+     0xFFFF},
+    {"counter", [](DeviceConfig& d) -> KeyTarget { return &d.counter; }, 0, 0xFFFFFFFF},
+    {"status", [](DeviceConfig& d) -> KeyTarget { return &d.status; }, 0, 255},
+    {"reply_delay_us", [](DeviceConfig& d) -> KeyTarget { return &d.replyDelayUs; }, 0, 1000000},
+    {"silent", [](DeviceConfig& d) -> KeyTarget { return &d.faults.silent; }},
+    {"touch_every_reads", [](DeviceConfig& d) -> KeyTarget { return &d.touchEveryReads; }, 0,
+     1000000},
+    {"measure_fails0", [](DeviceConfig& d) -> KeyTarget { return &d.faults.measureFails[0]; }},
+    {"measure_fails1", [](DeviceConfig& d) -> KeyTarget { return &d.faults.measureFails[1]; }},
+    {"measure_fails2", [](DeviceConfig& d) -> KeyTarget { return &d.faults.measureFails[2]; }},
+    {"bad_check_replies", [](DeviceConfig& d) -> KeyTarget { return &d.faults.badCheckReplies; }, 0,
+     1000000000},
     {"boot_no_handshake_answer",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.flag("boot_no_handshake_answer", d.faults.bootloader.noHandshakeAnswer);
-     }},
+     [](DeviceConfig& d) -> KeyTarget { return &d.faults.bootloader.noHandshakeAnswer; }},
     {"boot_faulty_block",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("boot_faulty_block", d.faults.bootloader.faultyBlock, 0, 0xFFFF);
-     }},
+     [](DeviceConfig& d) -> KeyTarget { return &d.faults.bootloader.faultyBlock; }, 0, 0xFFFF},
     {"boot_faulty_answers",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("boot_faulty_answers", d.faults.bootloader.faultyAnswers, 0, 1000000);
-     }},
+     [](DeviceConfig& d) -> KeyTarget { return &d.faults.bootloader.faultyAnswers; }, 0, 1000000},
     {"boot_odd_answer_block",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("boot_odd_answer_block", d.faults.bootloader.oddAnswerBlock, 0, 0xFFFF);
-     }},
-    {"boot_odd_answer",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("boot_odd_answer", d.faults.bootloader.oddAnswer, 0, 255);
-     }},
+     [](DeviceConfig& d) -> KeyTarget { return &d.faults.bootloader.oddAnswerBlock; }, 0, 0xFFFF},
+    {"boot_odd_answer", [](DeviceConfig& d) -> KeyTarget { return &d.faults.bootloader.oddAnswer; },
+     0, 255},
     {"boot_silent_after_blocks",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("boot_silent_after_blocks", d.faults.bootloader.silentAfterBlocks, 0, 0xFFFF);
-     }},
+     [](DeviceConfig& d) -> KeyTarget { return &d.faults.bootloader.silentAfterBlocks; }, 0,
+     0xFFFF},
 };
 
 void ReadKind(SectionReader& in, DeviceConfig& device) {
@@ -406,7 +396,7 @@ DeviceConfig ReadDevice(SectionReader& in) {
     DeviceConfig device = DefaultDevice();
     ReadKind(in, device);
     ReadMeasurements(in, device);
-    for (const auto& [name, read] : kDeviceKeys) read(in, device);
+    ReadKeys(in, kDeviceKeys, device);
     ReadSettingsFields(in, device);
     ReadCellKeys(in, device);
     ReadStuckCells(in, device);
