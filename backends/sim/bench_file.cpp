@@ -15,6 +15,7 @@
 #include "core/settings/settings_record.h"
 #include "core/text/translate.h"
 #include "core/util/ini_file.h"
+#include "core/util/regular_file.h"
 #include "core/util/text_encoding.h"
 
 namespace zaz {

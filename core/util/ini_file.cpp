@@ -1,20 +1,13 @@
 #include "core/util/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <utility>
 
 #include "core/text/translate.h"
 #include "core/util/atomic_file.h"
+#include "core/util/regular_file.h"
 #include "core/util/text_encoding.h"
 
 namespace zaz {
@@ -23,48 +16,6 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
-
-// Reads a regular file of at most `maxBytes`; a device, FIFO or folder is
-// refused without reading, so it can neither block nor grow without end.
-bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& out,
-                     std::string& reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
-    if (ok && !S_ISREG(info.st_mode)) {
-        reason = S_ISDIR(info.st_mode) ? Tr("ist ein Ordner") : Tr("ist keine gewöhnliche Datei");
-        ::close(fd);
-        return false;
-    }
-    if (ok && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-        reason = Tr("größer als %d Bytes", static_cast<std::uint64_t>(maxBytes));
-        ::close(fd);
-        return false;
-    }
-    out.clear();
-    char buffer[65536];
-    while (ok) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        out.append(buffer, static_cast<std::size_t>(got));
-        if (out.size() > maxBytes) {  // grew while we read
-            ::close(fd);
-            reason = Tr("größer als %d Bytes", static_cast<std::uint64_t>(maxBytes));
-            return false;
-        }
-    }
-    if (!ok) reason = std::strerror(errno);
-    ::close(fd);
-    return ok;
-}
 
 std::string_view Trim(std::string_view text) {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -190,14 +141,6 @@ std::optional<std::int64_t> IniFile::parseInteger(std::string_view text) {
         value = value * base + digit;
     }
     return negative ? -value : value;
-}
-
-bool ReadTextFile(const std::string& path, std::size_t maxBytes, std::string& out,
-                  std::string& error) {
-    std::string reason;
-    if (ReadRegularFile(path, maxBytes, out, reason)) return true;
-    error = Tr("%s kann nicht gelesen werden: %s", path, reason);
-    return false;
 }
 
 bool IniFile::load(const std::string& path, std::string& error, std::size_t maxBytes) {

@@ -18,12 +18,6 @@
 
 namespace zaz {
 
-// Reads a regular file of at most `maxBytes` bytes; a folder, device or FIFO
-// is refused without reading from it. `error` is a translated message naming
-// the file and why.
-bool ReadTextFile(const std::string& path, std::size_t maxBytes, std::string& out,
-                  std::string& error);
-
 class IniFile {
 public:
     enum class Encoding { kUtf8, kCp1252, kUtf16Le, kUtf16Be };
