@@ -16,13 +16,11 @@
 #include "core/text/translate.h"
 #include "core/util/ini_file.h"
 #include "core/util/regular_file.h"
-#include "core/util/text_encoding.h"
 
 namespace zaz {
 namespace {
 
 constexpr std::size_t kMaxBenchBytes = std::size_t{1} << 20;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -30,95 +28,10 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
-std::string_view Trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
+using BenchKey = IniFile::StrictKey;
+using BenchSection = IniFile::StrictSection;
 
-// ---- The file's structure: sections of keys, each with its line number ----
-
-struct BenchKey {
-    std::string name;
-    std::string value;
-    int line = 0;
-};
-
-struct BenchSection {
-    std::string name;
-    int line = 0;
-    std::vector<BenchKey> keys;
-    std::unordered_map<std::string, std::size_t> index;  // lower-case name -> keys[i]
-
-    const BenchKey* find(std::string_view key) const {
-        const auto found = index.find(Lower(key));
-        return found == index.end() ? nullptr : &keys[found->second];
-    }
-};
-
-std::string LineError(int line, const std::string& what) { return Tr("Zeile %d: %s", line, what); }
-
-bool IsPrintable(std::string_view line) {
-    return std::ranges::none_of(line, [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
-    });
-}
-
-// Splits the text into sections and keys; stops at the first line that is
-// not a comment, a blank line, a section header or a key with "=".
-bool ParseStructure(std::string_view text, std::vector<BenchSection>& sections,
-                    std::string& error) {
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    std::unordered_map<std::string, int> sectionLines;
-    for (int number = 1; !text.empty(); ++number) {
-        const std::size_t end = text.find('\n');
-        const std::string_view raw = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!IsValidUtf8(raw) || !IsPrintable(raw)) {
-            error = LineError(number, Tr("kein Text (Steuerzeichen oder ungültiges UTF-8)"));
-            return false;
-        }
-        const std::string_view line = Trim(raw);
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-        if (line.front() == '[') {
-            const std::string_view name =
-                Trim(line.substr(1, line.back() == ']' ? line.size() - 2 : line.size() - 1));
-            if (line.back() != ']' || name.empty() || name.find_first_of("[]") != name.npos) {
-                error = LineError(number, Tr("Abschnittskopf ist nicht [Name]: %s", line));
-                return false;
-            }
-            const auto [first, fresh] = sectionLines.emplace(Lower(name), number);
-            if (!fresh) {
-                error = LineError(number, Tr("Abschnitt %s wiederholt (zuerst in Zeile %d)", line,
-                                             first->second));
-                return false;
-            }
-            sections.push_back({std::string(name), number, {}, {}});
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos || Trim(line.substr(0, equals)).empty()) {
-            error = LineError(number, Tr("weder Abschnitt noch Schlüssel=Wert: %s", line));
-            return false;
-        }
-        if (sections.empty()) {
-            error = LineError(number, Tr("Schlüssel vor dem ersten Abschnitt: %s", line));
-            return false;
-        }
-        BenchSection& section = sections.back();
-        const std::string name(Trim(line.substr(0, equals)));
-        const auto [first, fresh] = section.index.emplace(Lower(name), section.keys.size());
-        if (!fresh) {
-            error = LineError(number, Tr("Schlüssel %s wiederholt (zuerst in Zeile %d)", name,
-                                         section.keys[first->second].line));
-            return false;
-        }
-        section.keys.push_back({name, std::string(Trim(line.substr(equals + 1))), number});
-    }
-    return true;
-}
+std::string LineError(int line, const std::string& what) { return IniFile::lineError(line, what); }
 
 // ---- Typed values ----
 
@@ -127,7 +40,12 @@ bool ParseStructure(std::string_view text, std::vector<BenchSection>& sections,
 class SectionReader {
 public:
     SectionReader(const BenchSection& section, std::string& error)
-        : section_(section), used_(section.keys.size(), false), error_(error) {}
+        : section_(section), used_(section.keys.size(), false), error_(error) {
+        index_.reserve(section.keys.size());
+        for (std::size_t i = 0; i < section.keys.size(); ++i) {
+            index_.emplace(Lower(section.keys[i].name), i);
+        }
+    }
 
     bool has(std::string_view key) { return find(key) != nullptr; }
 
@@ -158,14 +76,15 @@ public:
     }
 
     void text(std::string_view key, std::string& target) {
-        if (const BenchKey* found = find(key)) target = found->value;
+        if (const BenchKey* found = find(key)) target = std::string(found->value);
     }
 
     // The key's entry (marked as used), or null.
     const BenchKey* find(std::string_view key) {
-        const BenchKey* found = section_.find(key);
-        if (found) used_[static_cast<std::size_t>(found - section_.keys.data())] = true;
-        return found;
+        const auto found = index_.find(Lower(key));
+        if (found == index_.end()) return nullptr;
+        used_[found->second] = true;
+        return &section_.keys[found->second];
     }
 
     const std::vector<BenchKey>& keys() const { return section_.keys; }
@@ -173,7 +92,9 @@ public:
     void fail(const BenchKey& key, const std::string& message) { fail(key.line, message); }
     void fail(const std::string& message) { fail(section_.line, message); }
     void fail(int line, const std::string& message) {
-        if (error_.empty()) error_ = LineError(line, "[" + section_.name + "] " + message);
+        if (error_.empty()) {
+            error_ = LineError(line, "[" + std::string(section_.name) + "] " + message);
+        }
     }
 
     // Reports the first key that no reader asked for.
@@ -187,6 +108,7 @@ public:
 
 private:
     const BenchSection& section_;
+    std::unordered_map<std::string, std::size_t> index_;  // lower-case name -> keys[i]
     std::vector<bool> used_;
     std::string& error_;
 };
@@ -376,7 +298,7 @@ void ReadCellKeys(SectionReader& in, DeviceConfig& device) {
 void ReadStuckCells(SectionReader& in, DeviceConfig& device) {
     const BenchKey* key = in.find("stuck_cells");
     if (!key) return;
-    std::string list = key->value;
+    std::string list(key->value);
     std::ranges::replace(list, ',', ' ');
     std::size_t at = 0;
     while (at < list.size()) {
@@ -471,12 +393,18 @@ bool ParseBench(const std::vector<BenchSection>& sections, BenchConfig& out, std
     return true;
 }
 
+// Takes the text, so that the file's bytes are held once while it is read.
+bool ParseBenchText(std::string text, BenchConfig& out, std::string& error) {
+    error.clear();
+    IniFile file;
+    std::vector<BenchSection> sections;
+    return file.parseStrict(std::move(text), sections, error) && ParseBench(sections, out, error);
+}
+
 }  // namespace
 
 bool ParseBenchText(std::string_view text, BenchConfig& out, std::string& error) {
-    error.clear();
-    std::vector<BenchSection> sections;
-    return ParseStructure(text, sections, error) && ParseBench(sections, out, error);
+    return ParseBenchText(std::string(text), out, error);
 }
 
 bool LoadBenchFile(const std::string& path, BenchConfig& out, std::string& error) {
@@ -485,7 +413,7 @@ bool LoadBenchFile(const std::string& path, BenchConfig& out, std::string& error
         error = Tr("Bench-Datei: %s", error);
         return false;
     }
-    if (ParseBenchText(text, out, error)) return true;
+    if (ParseBenchText(std::move(text), out, error)) return true;
     error = Tr("Bench-Datei %s, %s", path, error);
     return false;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 #include "core/text/translate.h"
@@ -79,6 +80,20 @@ std::optional<KeyLine> KeyOf(std::string_view line) {
     const std::string_view key = Trim(trimmed.substr(0, equals));
     if (key.empty()) return std::nullopt;
     return KeyLine{key, Trim(trimmed.substr(equals + 1))};
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Text without control characters other than tab and CR.
+bool IsPrintable(std::string_view line) {
+    return std::ranges::none_of(line, [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
+    });
 }
 
 // Decodes a file's bytes as the profile functions do: UTF-16 after its
@@ -167,6 +182,72 @@ void IniFile::parse(std::string_view text) {
     const std::size_t newline = text_.find('\n');
     eol_ =
         newline == std::string::npos || (newline > 0 && text_[newline - 1] == '\r') ? "\r\n" : "\n";
+}
+
+std::string IniFile::lineError(int line, const std::string& what) {
+    return Tr("Zeile %d: %s", line, what);
+}
+
+bool IniFile::parseStrict(std::string text, std::vector<StrictSection>& sections,
+                          std::string& error) {
+    sections.clear();
+    byteOrderMark_ = text.starts_with(kByteOrderMark);
+    if (byteOrderMark_) text.erase(0, kByteOrderMark.size());
+    encoding_ = Encoding::kUtf8;
+    text_ = std::move(text);
+    const std::size_t newline = text_.find('\n');
+    eol_ =
+        newline == std::string::npos || (newline > 0 && text_[newline - 1] == '\r') ? "\r\n" : "\n";
+
+    std::string_view rest = text_;
+    std::unordered_map<std::string, int> sectionLines;  // lower-case name -> line
+    std::unordered_map<std::string, int> keyLines;      // of the current section
+    for (int number = 1; !rest.empty(); ++number) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view raw = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (!IsValidUtf8(raw) || !IsPrintable(raw)) {
+            error = lineError(number, Tr("kein Text (Steuerzeichen oder ungültiges UTF-8)"));
+            return false;
+        }
+        const std::string_view line = Trim(raw);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            const std::string_view name =
+                Trim(line.substr(1, line.back() == ']' ? line.size() - 2 : line.size() - 1));
+            if (line.back() != ']' || name.empty() || name.find_first_of("[]") != name.npos) {
+                error = lineError(number, Tr("Abschnittskopf ist nicht [Name]: %s", line));
+                return false;
+            }
+            const auto [first, fresh] = sectionLines.emplace(Lower(name), number);
+            if (!fresh) {
+                error = lineError(number, Tr("Abschnitt %s wiederholt (zuerst in Zeile %d)", line,
+                                             first->second));
+                return false;
+            }
+            sections.push_back({name, number, {}});
+            keyLines.clear();
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos || Trim(line.substr(0, equals)).empty()) {
+            error = lineError(number, Tr("weder Abschnitt noch Schlüssel=Wert: %s", line));
+            return false;
+        }
+        if (sections.empty()) {
+            error = lineError(number, Tr("Schlüssel vor dem ersten Abschnitt: %s", line));
+            return false;
+        }
+        const std::string_view name = Trim(line.substr(0, equals));
+        const auto [first, fresh] = keyLines.emplace(Lower(name), number);
+        if (!fresh) {
+            error = lineError(
+                number, Tr("Schlüssel %s wiederholt (zuerst in Zeile %d)", name, first->second));
+            return false;
+        }
+        sections.back().keys.push_back({name, Trim(line.substr(equals + 1)), number});
+    }
+    return true;
 }
 
 bool IniFile::save(const std::string& path, std::string& error) const {
