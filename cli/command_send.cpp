@@ -4,8 +4,8 @@
 #include "cli/cli_device.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "cli/settings_fields.h"
 #include "core/settings/editor_rules.h"
+#include "core/settings/settings_fields.h"
 #include "core/settings/settings_file.h"
 #include "core/text/translate.h"
 
