@@ -5,8 +5,8 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/json_report.h"
-#include "cli/settings_fields.h"
 #include "core/settings/editor_rules.h"
+#include "core/settings/settings_fields.h"
 #include "core/settings/settings_file.h"
 #include "core/text/translate.h"
 

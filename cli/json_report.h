@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/settings_fields.h"
+#include "core/settings/settings_fields.h"
 #include "core/link/frames.h"
 #include "core/link/link.h"
 #include "core/service/calibration.h"

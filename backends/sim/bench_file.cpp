@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "backends/sim/bench_config.h"
@@ -13,13 +15,12 @@
 #include "core/settings/settings_record.h"
 #include "core/text/translate.h"
 #include "core/util/ini_file.h"
-#include "core/util/text_encoding.h"
+#include "core/util/regular_file.h"
 
 namespace zaz {
 namespace {
 
 constexpr std::size_t kMaxBenchBytes = std::size_t{1} << 20;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -27,95 +28,10 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
-std::string_view Trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
+using BenchKey = IniFile::StrictKey;
+using BenchSection = IniFile::StrictSection;
 
-// ---- The file's structure: sections of keys, each with its line number ----
-
-struct BenchKey {
-    std::string name;
-    std::string value;
-    int line = 0;
-};
-
-struct BenchSection {
-    std::string name;
-    int line = 0;
-    std::vector<BenchKey> keys;
-    std::unordered_map<std::string, std::size_t> index;  // lower-case name -> keys[i]
-
-    const BenchKey* find(std::string_view key) const {
-        const auto found = index.find(Lower(key));
-        return found == index.end() ? nullptr : &keys[found->second];
-    }
-};
-
-std::string LineError(int line, const std::string& what) { return Tr("Zeile %d: %s", line, what); }
-
-bool IsPrintable(std::string_view line) {
-    return std::ranges::none_of(line, [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
-    });
-}
-
-// Splits the text into sections and keys; stops at the first line that is
-// not a comment, a blank line, a section header or a key with "=".
-bool ParseStructure(std::string_view text, std::vector<BenchSection>& sections,
-                    std::string& error) {
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    std::unordered_map<std::string, int> sectionLines;
-    for (int number = 1; !text.empty(); ++number) {
-        const std::size_t end = text.find('\n');
-        const std::string_view raw = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!IsValidUtf8(raw) || !IsPrintable(raw)) {
-            error = LineError(number, Tr("kein Text (Steuerzeichen oder ungültiges UTF-8)"));
-            return false;
-        }
-        const std::string_view line = Trim(raw);
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-        if (line.front() == '[') {
-            const std::string_view name =
-                Trim(line.substr(1, line.back() == ']' ? line.size() - 2 : line.size() - 1));
-            if (line.back() != ']' || name.empty() || name.find_first_of("[]") != name.npos) {
-                error = LineError(number, Tr("Abschnittskopf ist nicht [Name]: %s", line));
-                return false;
-            }
-            const auto [first, fresh] = sectionLines.emplace(Lower(name), number);
-            if (!fresh) {
-                error = LineError(number, Tr("Abschnitt %s wiederholt (zuerst in Zeile %d)", line,
-                                             first->second));
-                return false;
-            }
-            sections.push_back({std::string(name), number, {}, {}});
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos || Trim(line.substr(0, equals)).empty()) {
-            error = LineError(number, Tr("weder Abschnitt noch Schlüssel=Wert: %s", line));
-            return false;
-        }
-        if (sections.empty()) {
-            error = LineError(number, Tr("Schlüssel vor dem ersten Abschnitt: %s", line));
-            return false;
-        }
-        BenchSection& section = sections.back();
-        const std::string name(Trim(line.substr(0, equals)));
-        const auto [first, fresh] = section.index.emplace(Lower(name), section.keys.size());
-        if (!fresh) {
-            error = LineError(number, Tr("Schlüssel %s wiederholt (zuerst in Zeile %d)", name,
-                                         section.keys[first->second].line));
-            return false;
-        }
-        section.keys.push_back({name, std::string(Trim(line.substr(equals + 1))), number});
-    }
-    return true;
-}
+std::string LineError(int line, const std::string& what) { return IniFile::lineError(line, what); }
 
 // ---- Typed values ----
 
@@ -124,7 +40,12 @@ bool ParseStructure(std::string_view text, std::vector<BenchSection>& sections,
 class SectionReader {
 public:
     SectionReader(const BenchSection& section, std::string& error)
-        : section_(section), used_(section.keys.size(), false), error_(error) {}
+        : section_(section), used_(section.keys.size(), false), error_(error) {
+        index_.reserve(section.keys.size());
+        for (std::size_t i = 0; i < section.keys.size(); ++i) {
+            index_.emplace(Lower(section.keys[i].name), i);
+        }
+    }
 
     bool has(std::string_view key) { return find(key) != nullptr; }
 
@@ -155,14 +76,15 @@ public:
     }
 
     void text(std::string_view key, std::string& target) {
-        if (const BenchKey* found = find(key)) target = found->value;
+        if (const BenchKey* found = find(key)) target = std::string(found->value);
     }
 
     // The key's entry (marked as used), or null.
     const BenchKey* find(std::string_view key) {
-        const BenchKey* found = section_.find(key);
-        if (found) used_[static_cast<std::size_t>(found - section_.keys.data())] = true;
-        return found;
+        const auto found = index_.find(Lower(key));
+        if (found == index_.end()) return nullptr;
+        used_[found->second] = true;
+        return &section_.keys[found->second];
     }
 
     const std::vector<BenchKey>& keys() const { return section_.keys; }
@@ -170,7 +92,9 @@ public:
     void fail(const BenchKey& key, const std::string& message) { fail(key.line, message); }
     void fail(const std::string& message) { fail(section_.line, message); }
     void fail(int line, const std::string& message) {
-        if (error_.empty()) error_ = LineError(line, "[" + section_.name + "] " + message);
+        if (error_.empty()) {
+            error_ = LineError(line, "[" + std::string(section_.name) + "] " + message);
+        }
     }
 
     // Reports the first key that no reader asked for.
@@ -184,9 +108,44 @@ public:
 
 private:
     const BenchSection& section_;
+    std::unordered_map<std::string, std::size_t> index_;  // lower-case name -> keys[i]
     std::vector<bool> used_;
     std::string& error_;
 };
+
+// ---- Key tables ----
+
+// Where a key's value goes: text, yes/no, or a number of the field's type.
+using KeyTarget = std::variant<std::string*, bool*, std::uint8_t*, std::uint16_t*, std::uint32_t*,
+                               int*, std::int64_t*>;
+
+// One key of a section: its name, the field of `Config` it sets, and for a
+// number the range it must lie in.
+template <typename Config>
+struct KeyRow {
+    const char* key;
+    KeyTarget (*target)(Config&);
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+};
+
+template <typename Config, std::size_t N>
+void ReadKeys(SectionReader& in, const KeyRow<Config> (&rows)[N], Config& config) {
+    for (const KeyRow<Config>& row : rows) {
+        std::visit(
+            [&](auto* field) {
+                using Field = std::remove_pointer_t<decltype(field)>;
+                if constexpr (std::is_same_v<Field, std::string>) {
+                    in.text(row.key, *field);
+                } else if constexpr (std::is_same_v<Field, bool>) {
+                    in.flag(row.key, *field);
+                } else {
+                    in.number(row.key, *field, row.min, row.max);
+                }
+            },
+            row.target(config));
+    }
+}
 
 // ---- Adapter sections ----
 
@@ -196,17 +155,13 @@ std::string DescriptionForType(std::uint32_t type) {
     return "USB Serial Converter";
 }
 
-// One line per key of [adapterN]; the rules between keys follow in ReadAdapter.
-using AdapterKey = void (*)(SectionReader&, AdapterConfig&);
-const std::pair<const char*, AdapterKey> kAdapterKeys[] = {
-    {"serial", [](SectionReader& in, AdapterConfig& a) { in.text("serial", a.serialNumber); }},
-    {"busy", [](SectionReader& in, AdapterConfig& a) { in.flag("busy", a.faults.busy); }},
-    {"vanish_after_calls",
-     [](SectionReader& in, AdapterConfig& a) {
-         in.number("vanish_after_calls", a.faults.vanishAfterCalls, 0, 1000000000);
-     }},
-    {"eeprom_fails",
-     [](SectionReader& in, AdapterConfig& a) { in.flag("eeprom_fails", a.faults.eepromFails); }},
+// One row per key of [adapterN]; the rules between keys follow in ReadAdapter.
+const KeyRow<AdapterConfig> kAdapterKeys[] = {
+    {"serial", [](AdapterConfig& a) -> KeyTarget { return &a.serialNumber; }},
+    {"busy", [](AdapterConfig& a) -> KeyTarget { return &a.faults.busy; }},
+    {"vanish_after_calls", [](AdapterConfig& a) -> KeyTarget { return &a.faults.vanishAfterCalls; },
+     0, 1000000000},
+    {"eeprom_fails", [](AdapterConfig& a) -> KeyTarget { return &a.faults.eepromFails; }},
 };
 
 void ReadPortId(SectionReader& in, AdapterConfig& adapter) {
@@ -237,94 +192,52 @@ AdapterConfig ReadAdapter(SectionReader& in, int position) {
     adapter.description = DescriptionForType(adapter.type);
     in.text("description", adapter.description);
     ReadPortId(in, adapter);
-    for (const auto& [name, read] : kAdapterKeys) read(in, adapter);
+    ReadKeys(in, kAdapterKeys, adapter);
     return adapter;
 }
 
 // ---- Device sections ----
 
-// One line per key of [deviceN]; `kind`, the measurement values, the settings
-// names and `cell.A` follow in ReadDevice, since their order matters.
-using DeviceKey = void (*)(SectionReader&, DeviceConfig&);
-const std::pair<const char*, DeviceKey> kDeviceKeys[] = {
-    {"firmware",
-     [](SectionReader& in, DeviceConfig& d) { in.number("firmware", d.firmwareVersion, 0, 255); }},
-    {"device_id",
-     [](SectionReader& in, DeviceConfig& d) { in.number("device_id", d.deviceId, 0, 0xFFFF); }},
-    {"required_version",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("required_version", d.requiredVersion, 0, 255);
-     }},
-    {"reference0", [](SectionReader& in,
-                      DeviceConfig& d) { in.number("reference0", d.references[0], 0, 0xFFFF); }},
-    {"reference1", [](SectionReader& in,
-                      DeviceConfig& d) { in.number("reference1", d.references[1], 0, 0xFFFF); }},
-    {"reference2", [](SectionReader& in,
-                      DeviceConfig& d) { in.number("reference2", d.references[2], 0, 0xFFFF); }},
-    {"calibration0",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("calibration0", d.calibrationValues[0], 0, 0xFFFF);
-     }},
-    {"calibration1",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("calibration1", d.calibrationValues[1], 0, 0xFFFF);
-     }},
-    {"calibration2",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("calibration2", d.calibrationValues[2], 0, 0xFFFF);
-     }},
-    {"counter",
-     [](SectionReader& in, DeviceConfig& d) { in.number("counter", d.counter, 0, 0xFFFFFFFF); }},
-    {"status", [](SectionReader& in, DeviceConfig& d) { in.number("status", d.status, 0, 255); }},
-    {"reply_delay_us",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("reply_delay_us", d.replyDelayUs, 0, 1000000);
-     }},
-    {"silent", [](SectionReader& in, DeviceConfig& d) { in.flag("silent", d.faults.silent); }},
-    {"touch_every_reads",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("touch_every_reads", d.touchEveryReads, 0, 1000000);
-     }},
-    {"measure_fails0",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.flag("measure_fails0", d.faults.measureFails[0]);
-     }},
-    {"measure_fails1",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.flag("measure_fails1", d.faults.measureFails[1]);
-     }},
-    {"measure_fails2",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.flag("measure_fails2", d.faults.measureFails[2]);
-     }},
-    {"bad_check_replies",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("bad_check_replies", d.faults.badCheckReplies, 0, 1000000000);
-     }},
+// One row per key of [deviceN], read in this order; `kind`, the measurement
+// values, the settings names and `cell.A` follow in ReadDevice, since their
+// order matters.
+const KeyRow<DeviceConfig> kDeviceKeys[] = {
+    {"firmware", [](DeviceConfig& d) -> KeyTarget { return &d.firmwareVersion; }, 0, 255},
+    {"device_id", [](DeviceConfig& d) -> KeyTarget { return &d.deviceId; }, 0, 0xFFFF},
+    {"required_version", [](DeviceConfig& d) -> KeyTarget { return &d.requiredVersion; }, 0, 255},
+    {"reference0", [](DeviceConfig& d) -> KeyTarget { return &d.references[0]; }, 0, 0xFFFF},
+    {"reference1", [](DeviceConfig& d) -> KeyTarget { return &d.references[1]; }, 0, 0xFFFF},
+    {"reference2", [](DeviceConfig& d) -> KeyTarget { return &d.references[2]; }, 0, 0xFFFF},
+    {"calibration0", [](DeviceConfig& d) -> KeyTarget { return &d.calibrationValues[0]; }, 0,
+     0xFFFF},
+    {"calibration1", [](DeviceConfig& d) -> KeyTarget { return &d.calibrationValues[1]; }, 0,
+     0xFFFF},
+    {"calibration2", [](DeviceConfig& d) -> KeyTarget { return &d.calibrationValues[2]; }, 0,
+     0xFFFF},
+    {"counter", [](DeviceConfig& d) -> KeyTarget { return &d.counter; }, 0, 0xFFFFFFFF},
+    {"status", [](DeviceConfig& d) -> KeyTarget { return &d.status; }, 0, 255},
+    {"reply_delay_us", [](DeviceConfig& d) -> KeyTarget { return &d.replyDelayUs; }, 0, 1000000},
+    {"silent", [](DeviceConfig& d) -> KeyTarget { return &d.faults.silent; }},
+    {"touch_every_reads", [](DeviceConfig& d) -> KeyTarget { return &d.touchEveryReads; }, 0,
+     1000000},
+    {"measure_fails0", [](DeviceConfig& d) -> KeyTarget { return &d.faults.measureFails[0]; }},
+    {"measure_fails1", [](DeviceConfig& d) -> KeyTarget { return &d.faults.measureFails[1]; }},
+    {"measure_fails2", [](DeviceConfig& d) -> KeyTarget { return &d.faults.measureFails[2]; }},
+    {"bad_check_replies", [](DeviceConfig& d) -> KeyTarget { return &d.faults.badCheckReplies; }, 0,
+     1000000000},
     {"boot_no_handshake_answer",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.flag("boot_no_handshake_answer", d.faults.bootloader.noHandshakeAnswer);
-     }},
+     [](DeviceConfig& d) -> KeyTarget { return &d.faults.bootloader.noHandshakeAnswer; }},
     {"boot_faulty_block",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("boot_faulty_block", d.faults.bootloader.faultyBlock, 0, 0xFFFF);
-     }},
+     [](DeviceConfig& d) -> KeyTarget { return &d.faults.bootloader.faultyBlock; }, 0, 0xFFFF},
     {"boot_faulty_answers",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("boot_faulty_answers", d.faults.bootloader.faultyAnswers, 0, 1000000);
-     }},
+     [](DeviceConfig& d) -> KeyTarget { return &d.faults.bootloader.faultyAnswers; }, 0, 1000000},
     {"boot_odd_answer_block",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("boot_odd_answer_block", d.faults.bootloader.oddAnswerBlock, 0, 0xFFFF);
-     }},
-    {"boot_odd_answer",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("boot_odd_answer", d.faults.bootloader.oddAnswer, 0, 255);
-     }},
+     [](DeviceConfig& d) -> KeyTarget { return &d.faults.bootloader.oddAnswerBlock; }, 0, 0xFFFF},
+    {"boot_odd_answer", [](DeviceConfig& d) -> KeyTarget { return &d.faults.bootloader.oddAnswer; },
+     0, 255},
     {"boot_silent_after_blocks",
-     [](SectionReader& in, DeviceConfig& d) {
-         in.number("boot_silent_after_blocks", d.faults.bootloader.silentAfterBlocks, 0, 0xFFFF);
-     }},
+     [](DeviceConfig& d) -> KeyTarget { return &d.faults.bootloader.silentAfterBlocks; }, 0,
+     0xFFFF},
 };
 
 void ReadKind(SectionReader& in, DeviceConfig& device) {
@@ -385,7 +298,7 @@ void ReadCellKeys(SectionReader& in, DeviceConfig& device) {
 void ReadStuckCells(SectionReader& in, DeviceConfig& device) {
     const BenchKey* key = in.find("stuck_cells");
     if (!key) return;
-    std::string list = key->value;
+    std::string list(key->value);
     std::ranges::replace(list, ',', ' ');
     std::size_t at = 0;
     while (at < list.size()) {
@@ -406,7 +319,7 @@ DeviceConfig ReadDevice(SectionReader& in) {
     DeviceConfig device = DefaultDevice();
     ReadKind(in, device);
     ReadMeasurements(in, device);
-    for (const auto& [name, read] : kDeviceKeys) read(in, device);
+    ReadKeys(in, kDeviceKeys, device);
     ReadSettingsFields(in, device);
     ReadCellKeys(in, device);
     ReadStuckCells(in, device);
@@ -480,12 +393,18 @@ bool ParseBench(const std::vector<BenchSection>& sections, BenchConfig& out, std
     return true;
 }
 
+// Takes the text, so that the file's bytes are held once while it is read.
+bool ParseBenchText(std::string text, BenchConfig& out, std::string& error) {
+    error.clear();
+    IniFile file;
+    std::vector<BenchSection> sections;
+    return file.parseStrict(std::move(text), sections, error) && ParseBench(sections, out, error);
+}
+
 }  // namespace
 
 bool ParseBenchText(std::string_view text, BenchConfig& out, std::string& error) {
-    error.clear();
-    std::vector<BenchSection> sections;
-    return ParseStructure(text, sections, error) && ParseBench(sections, out, error);
+    return ParseBenchText(std::string(text), out, error);
 }
 
 bool LoadBenchFile(const std::string& path, BenchConfig& out, std::string& error) {
@@ -494,7 +413,7 @@ bool LoadBenchFile(const std::string& path, BenchConfig& out, std::string& error
         error = Tr("Bench-Datei: %s", error);
         return false;
     }
-    if (ParseBenchText(text, out, error)) return true;
+    if (ParseBenchText(std::move(text), out, error)) return true;
     error = Tr("Bench-Datei %s, %s", path, error);
     return false;
 }

@@ -1,20 +1,14 @@
 #include "core/util/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <unordered_map>
 #include <utility>
 
 #include "core/text/translate.h"
 #include "core/util/atomic_file.h"
+#include "core/util/regular_file.h"
 #include "core/util/text_encoding.h"
 
 namespace zaz {
@@ -23,48 +17,6 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
-
-// Reads a regular file of at most `maxBytes`; a device, FIFO or folder is
-// refused without reading, so it can neither block nor grow without end.
-bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& out,
-                     std::string& reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
-    if (ok && !S_ISREG(info.st_mode)) {
-        reason = S_ISDIR(info.st_mode) ? Tr("ist ein Ordner") : Tr("ist keine gewöhnliche Datei");
-        ::close(fd);
-        return false;
-    }
-    if (ok && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-        reason = Tr("größer als %d Bytes", static_cast<std::uint64_t>(maxBytes));
-        ::close(fd);
-        return false;
-    }
-    out.clear();
-    char buffer[65536];
-    while (ok) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        out.append(buffer, static_cast<std::size_t>(got));
-        if (out.size() > maxBytes) {  // grew while we read
-            ::close(fd);
-            reason = Tr("größer als %d Bytes", static_cast<std::uint64_t>(maxBytes));
-            return false;
-        }
-    }
-    if (!ok) reason = std::strerror(errno);
-    ::close(fd);
-    return ok;
-}
 
 std::string_view Trim(std::string_view text) {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -130,6 +82,20 @@ std::optional<KeyLine> KeyOf(std::string_view line) {
     return KeyLine{key, Trim(trimmed.substr(equals + 1))};
 }
 
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Text without control characters other than tab and CR.
+bool IsPrintable(std::string_view line) {
+    return std::ranges::none_of(line, [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
+    });
+}
+
 // Decodes a file's bytes as the profile functions do: UTF-16 after its
 // byte-order mark, else 8-bit text (UTF-8 when it is valid UTF-8 beyond
 // ASCII or has the UTF-8 mark, else code page 1252).
@@ -192,14 +158,6 @@ std::optional<std::int64_t> IniFile::parseInteger(std::string_view text) {
     return negative ? -value : value;
 }
 
-bool ReadTextFile(const std::string& path, std::size_t maxBytes, std::string& out,
-                  std::string& error) {
-    std::string reason;
-    if (ReadRegularFile(path, maxBytes, out, reason)) return true;
-    error = Tr("%s kann nicht gelesen werden: %s", path, reason);
-    return false;
-}
-
 bool IniFile::load(const std::string& path, std::string& error, std::size_t maxBytes) {
     std::string contents;
     if (!ReadTextFile(path, maxBytes, contents, error)) return false;
@@ -224,6 +182,72 @@ void IniFile::parse(std::string_view text) {
     const std::size_t newline = text_.find('\n');
     eol_ =
         newline == std::string::npos || (newline > 0 && text_[newline - 1] == '\r') ? "\r\n" : "\n";
+}
+
+std::string IniFile::lineError(int line, const std::string& what) {
+    return Tr("Zeile %d: %s", line, what);
+}
+
+bool IniFile::parseStrict(std::string text, std::vector<StrictSection>& sections,
+                          std::string& error) {
+    sections.clear();
+    byteOrderMark_ = text.starts_with(kByteOrderMark);
+    if (byteOrderMark_) text.erase(0, kByteOrderMark.size());
+    encoding_ = Encoding::kUtf8;
+    text_ = std::move(text);
+    const std::size_t newline = text_.find('\n');
+    eol_ =
+        newline == std::string::npos || (newline > 0 && text_[newline - 1] == '\r') ? "\r\n" : "\n";
+
+    std::string_view rest = text_;
+    std::unordered_map<std::string, int> sectionLines;  // lower-case name -> line
+    std::unordered_map<std::string, int> keyLines;      // of the current section
+    for (int number = 1; !rest.empty(); ++number) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view raw = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (!IsValidUtf8(raw) || !IsPrintable(raw)) {
+            error = lineError(number, Tr("kein Text (Steuerzeichen oder ungültiges UTF-8)"));
+            return false;
+        }
+        const std::string_view line = Trim(raw);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            const std::string_view name =
+                Trim(line.substr(1, line.back() == ']' ? line.size() - 2 : line.size() - 1));
+            if (line.back() != ']' || name.empty() || name.find_first_of("[]") != name.npos) {
+                error = lineError(number, Tr("Abschnittskopf ist nicht [Name]: %s", line));
+                return false;
+            }
+            const auto [first, fresh] = sectionLines.emplace(Lower(name), number);
+            if (!fresh) {
+                error = lineError(number, Tr("Abschnitt %s wiederholt (zuerst in Zeile %d)", line,
+                                             first->second));
+                return false;
+            }
+            sections.push_back({name, number, {}});
+            keyLines.clear();
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos || Trim(line.substr(0, equals)).empty()) {
+            error = lineError(number, Tr("weder Abschnitt noch Schlüssel=Wert: %s", line));
+            return false;
+        }
+        if (sections.empty()) {
+            error = lineError(number, Tr("Schlüssel vor dem ersten Abschnitt: %s", line));
+            return false;
+        }
+        const std::string_view name = Trim(line.substr(0, equals));
+        const auto [first, fresh] = keyLines.emplace(Lower(name), number);
+        if (!fresh) {
+            error = lineError(
+                number, Tr("Schlüssel %s wiederholt (zuerst in Zeile %d)", name, first->second));
+            return false;
+        }
+        sections.back().keys.push_back({name, Trim(line.substr(equals + 1)), number});
+    }
+    return true;
 }
 
 bool IniFile::save(const std::string& path, std::string& error) const {

@@ -18,12 +18,6 @@
 
 namespace zaz {
 
-// Reads a regular file of at most `maxBytes` bytes; a folder, device or FIFO
-// is refused without reading from it. `error` is a translated message naming
-// the file and why.
-bool ReadTextFile(const std::string& path, std::size_t maxBytes, std::string& out,
-                  std::string& error);
-
 class IniFile {
 public:
     enum class Encoding { kUtf8, kCp1252, kUtf16Le, kUtf16Be };
@@ -37,6 +31,31 @@ public:
               std::size_t maxBytes = std::size_t{16} << 20);
     // Replaces the contents with UTF-8 `text` (any mix of LF and CR LF).
     void parse(std::string_view text);
+
+    // A file read by parseStrict(): its sections in file order, each with
+    // its keys, names and values trimmed, line numbers counted from 1. The
+    // views point into text() and stay valid while the file is unchanged.
+    struct StrictKey {
+        std::string_view name;
+        std::string_view value;
+        int line = 0;
+    };
+    struct StrictSection {
+        std::string_view name;
+        int line = 0;
+        std::vector<StrictKey> keys;
+    };
+    // Replaces the contents with `text` (UTF-8, with or without its
+    // byte-order mark) for a file written by hand that must say exactly one
+    // thing: every line is blank, a comment (";" or "#"), a header "[name]"
+    // or "key=value" after the first header, in UTF-8 without control
+    // characters, and no section or key (in any case) comes twice. The first
+    // line that breaks a rule gives false and a translated `error` "Zeile N:
+    // ..." (see lineError). Needs time and memory in proportion to the text.
+    bool parseStrict(std::string text, std::vector<StrictSection>& sections, std::string& error);
+    // "Zeile N: what", the form of the errors of parseStrict, for readers
+    // that check the values they find.
+    static std::string lineError(int line, const std::string& what);
     // Writes bytes() to a new file beside the target and renames it over the
     // target only when it is complete and on disk, so a failure leaves the old
     // file as it was. A symbolic link is followed to the file it names; an

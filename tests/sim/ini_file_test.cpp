@@ -45,6 +45,32 @@ TEST(IniFile, ReadsLikeProfileFunctions) {
     EXPECT_EQ(ini.keys("settings"), (std::vector<std::string>{"Output", "Legend"}));
 }
 
+// The strict reading keeps views into the file's own text, so a short text
+// (held inside the string object) must still be found after it was moved in.
+TEST(IniFile, StrictReadingGivesSectionsAndKeysWithTheirLines) {
+    IniFile ini;
+    std::vector<IniFile::StrictSection> sections;
+    std::string error;
+    ASSERT_TRUE(ini.parseStrict("\xEF\xBB\xBF; note\r\n[ a ]\r\n k = v \r\n\r\n[b]\r\n",
+                                sections, error))
+        << error;
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0].name, "a");
+    EXPECT_EQ(sections[0].line, 2);
+    ASSERT_EQ(sections[0].keys.size(), 1u);
+    EXPECT_EQ(sections[0].keys[0].name, "k");
+    EXPECT_EQ(sections[0].keys[0].value, "v");
+    EXPECT_EQ(sections[0].keys[0].line, 3);
+    EXPECT_EQ(sections[1].name, "b");
+    EXPECT_EQ(sections[1].line, 5);
+    EXPECT_EQ(ini.get("a", "k"), "v");
+
+    IniFile tiny;
+    ASSERT_TRUE(tiny.parseStrict("[s]\nk=1", sections, error));
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0].keys.at(0).value, "1");
+}
+
 TEST(IniFile, ParsesIntegers) {
     const struct {
         const char* text;

@@ -1,12 +1,14 @@
 #pragma once
-// The settings record by file key, for the commands that compare records:
-// each key once ("DynTime" spans bytes 1 and 2), with its value.
+// The settings record by file key, for comparing two records and naming
+// what differs: each key once ("DynTime" spans bytes 1 and 2), with its
+// value.
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "core/settings/settings_record.h"
 
-namespace zaz::cli {
+namespace zaz {
 
 struct FieldDifference {
     std::string key;
@@ -24,4 +26,4 @@ inline bool StartsField(std::size_t index) { return index != SettingsRecord::kDy
 std::vector<FieldDifference> DifferingFields(const SettingsRecord& first,
                                              const SettingsRecord& second);
 
-}  // namespace zaz::cli
+}  // namespace zaz

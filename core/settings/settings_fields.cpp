@@ -1,6 +1,6 @@
-#include "cli/settings_fields.h"
+#include "core/settings/settings_fields.h"
 
-namespace zaz::cli {
+namespace zaz {
 
 int FieldValue(const SettingsRecord& record, std::size_t index) {
     return index == SettingsRecord::kDynTimeHigh ? record.dynTime() : record[index];
@@ -18,4 +18,4 @@ std::vector<FieldDifference> DifferingFields(const SettingsRecord& first,
     return differences;
 }
 
-}  // namespace zaz::cli
+}  // namespace zaz
