@@ -100,27 +100,26 @@ void TForm1::bbUpdateClick() {
 }
 
 void TForm1::updateDevice() {
-    log_->addLine(zaz::Tr("-> schalte Gerät in den Updatemodus !"));
+    zaz::AnnounceUpdateMode(*log_);
     if (!EnsureLink()) return;
-    bool answered = false;
-    if (zaz::EnterUpdateMode(link_, values_.LinkHandle, values_.replyBuffer.data(), &answered) ==
-        zaz::UpdateModeResult::ReadFailed) {
-        log_->addLine(zaz::Tr("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
-        prompts().beep();
-        return;
+    {
+        WindowTransferObserver observer(*this);
+        // No device, or one already in its bootloader: the update goes on,
+        // and a listening bootloader still gets its handshake.
+        if (!zaz::SwitchToUpdateMode(link_, values_.LinkHandle, values_.replyBuffer.data(), *log_,
+                                     observer, true)) {
+            return;
+        }
     }
-    // No device, or one already in its bootloader: the update goes on, and a
-    // listening bootloader still gets its handshake.
-    if (!answered) log_->addLine(zaz::Tr("Keine Antwort auf den Updatemodus-Befehl!"));
     closeLink();  // LinkHandle stays 0 unless a transfer reopens it
     log_->addLine(std::string());
-    log_->addLine(zaz::Tr("Gerät ist im Updatemodus!"));
+    zaz::ReportInUpdateMode(*log_);
 
     // No parent: a dialog of the disabled window would be disabled with it.
     const QString path = prompts().openFileName(nullptr, dlgOpenHex);
     if (path.isEmpty()) {
         log_->addLine(zaz::Tr("ABBRUCH des Updatevorganges!"));
-        log_->addLine(zaz::Tr("Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"));
+        log_->addLine(zaz::StillInUpdateModeLine());
         return;
     }
     log_->addLine(std::string());
@@ -131,7 +130,7 @@ void TForm1::updateDevice() {
     log.setColor(QPalette::Disabled, QPalette::Text, log.color(QPalette::Active, QPalette::Text));
     Memo1->setPalette(log);
     RunFirmwareUpdate(path);
-    values_.LinkHandle = zaz::OpenAdapter(link_.api, values_.ComPort, zaz::kLinkBaud);
+    values_.LinkHandle = zaz::ReopenLink(link_, values_.ComPort);
 }
 
 void TForm1::RunFirmwareUpdate(const QString& path) {

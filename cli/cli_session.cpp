@@ -18,23 +18,25 @@ bool SameDestination(int fd1, int fd2) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+std::optional<std::uint32_t> ChosenPortId(CliSession& session) {
+    if (session.options.port) return *session.options.port;
+    // Only the adapters that the link can open are worth choosing from.
+    const auto adapters = ListAdapters(session.api, kOpenMaxAdapters);
+    if (adapters.empty()) return std::nullopt;
+    return adapters.front().portId;
+}
+
 int OpenCliLink(CliSession& session) {
     if (session.link != 0) return kExitOk;
     // From the first touch of an adapter on, a signal waits for a safe point.
     ArmStopSignals();
-    std::uint32_t portId = 0;
-    if (session.options.port) {
-        portId = *session.options.port;
-    } else {
-        // Only the adapters that the link can open are worth choosing from.
-        const auto adapters = ListAdapters(session.api, kOpenMaxAdapters);
-        if (adapters.empty()) {
-            session.fail(Tr("Kein nutzbarer Adapter gefunden."));
-            for (const std::string& line : AccessDeniedLines(session.api)) session.fail(line);
-            return kExitNoAdapter;
-        }
-        portId = adapters.front().portId;
+    const std::optional<std::uint32_t> chosen = ChosenPortId(session);
+    if (!chosen) {
+        session.fail(Tr("Kein nutzbarer Adapter gefunden."));
+        for (const std::string& line : AccessDeniedLines(session.api)) session.fail(line);
+        return kExitNoAdapter;
     }
+    const std::uint32_t portId = *chosen;
     if (session.report) session.report->portId(portId);
     if (!EnsureLink(session.api, session.link, portId, kLinkBaud)) {
         session.fail(Tr("Der Adapter mit der port-ID %lu lässt sich nicht öffnen.", portId));

@@ -63,6 +63,10 @@ struct CliSession {
     void fail(const std::string& line) { log.addError(line); }
 };
 
+// The adapter that the session's link opens: --port, or else the first one
+// the link can open; none when no such adapter is found.
+std::optional<std::uint32_t> ChosenPortId(CliSession& session);
+
 // Opens the link to the adapter of --port, or else the first one found.
 // kExitOk, or kExitNoAdapter after writing why.
 int OpenCliLink(CliSession& session);

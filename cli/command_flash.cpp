@@ -26,13 +26,6 @@ constexpr const char* kRiskNotice =
        "einverstanden.\n");
 constexpr int kBarWidth = 30;
 
-// The adapter that the session's link opens: --port, or the first one.
-std::uint32_t ChosenPortId(CliSession& session) {
-    if (session.options.port) return *session.options.port;
-    const auto adapters = ListAdapters(session.api, kOpenMaxAdapters);
-    return adapters.empty() ? 0 : adapters.front().portId;
-}
-
 // On a terminal one progress line, rewritten per block, with the time left
 // at the pace so far; the transfer's trace lines are kept back and only its
 // last report is printed. Elsewhere every line is printed as it comes.
@@ -133,28 +126,28 @@ int RunFlash(CliSession& session, const CommandArgs& args) {
     }
     if (const int status = ConfirmCli(session, Tr(kRiskNotice)); status != kExitOk) return status;
 
-    const std::uint32_t portId = ChosenPortId(session);
+    // 0 when there is none: the connect then fails and says why.
+    const std::uint32_t portId = ChosenPortId(session).value_or(0);
     // A stop before the update-mode command leaves the device as it was.
     if (const int status = ConnectCliDevice(session); status != kExitOk || StopRequested()) {
         return FinishCliDevice(session, status);
     }
     LinkContext link{session.api, session.clock};
-    session.log.addLine(Tr("-> schalte Gerät in den Updatemodus !"));
+    AnnounceUpdateMode(session.log);
     ReplyBuffer buffer{};
-    if (EnterUpdateMode(link, session.link, buffer.data()) == UpdateModeResult::ReadFailed) {
-        session.fail(Tr("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
+    FlashProgress progress(session);
+    if (!SwitchToUpdateMode(link, session.link, buffer.data(), session.log, progress, false)) {
         return FinishCliDevice(session, kExitDevice);
     }
     CloseCliLink(session);
-    session.log.addLine(Tr("Gerät ist im Updatemodus!"));
+    ReportInUpdateMode(session.log);
 
     const FtHandle handle = OpenAdapter(session.api, portId, kLinkBaud);
     if (handle == 0) {
         session.fail(Tr("Der Adapter mit der port-ID %lu lässt sich nicht öffnen.", portId));
-        session.fail(Tr("Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"));
+        session.fail(StillInUpdateModeLine());
         return kExitNoAdapter;
     }
-    FlashProgress progress(session);
     BootloaderLink boot{link, handle, progress.log()};
     const TransferOutcome outcome = ProgramBlocks(boot, image, progress);
     progress.printReport(outcome);
@@ -166,7 +159,7 @@ int RunFlash(CliSession& session, const CommandArgs& args) {
     }
 
     // The link back for the end of the command, as the window reopens it.
-    session.link = OpenAdapter(session.api, portId, kLinkBaud);
+    session.link = ReopenLink(link, portId);
     return FinishCliDevice(session, kExitOk);
 }
 

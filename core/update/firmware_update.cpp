@@ -9,9 +9,7 @@
 namespace zaz {
 namespace {
 
-void StillInUpdateMode(Log& log) {
-    log.addLine(Tr("Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"));
-}
+void StillInUpdateMode(Log& log) { log.addLine(StillInUpdateModeLine()); }
 
 }  // namespace
 
@@ -24,6 +22,30 @@ UpdateModeResult EnterUpdateMode(LinkContext& link, FtHandle handle, std::uint8_
     const int got = ReadBytes(link.api, handle, &answer, frame::kBootloaderReplyLength);
     if (answered) *answered = got == static_cast<int>(frame::kBootloaderReplyLength);
     return got < 0 ? UpdateModeResult::ReadFailed : UpdateModeResult::InUpdateMode;
+}
+
+void AnnounceUpdateMode(Log& log) { log.addLine(Tr("-> schalte Gerät in den Updatemodus !")); }
+
+bool SwitchToUpdateMode(LinkContext& link, FtHandle handle, std::uint8_t* buffer, Log& log,
+                        TransferObserver& observer, bool sayNoAnswer) {
+    bool answered = false;
+    if (EnterUpdateMode(link, handle, buffer, &answered) == UpdateModeResult::ReadFailed) {
+        log.addError(Tr("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
+        observer.beep(Beep::Exclamation);
+        return false;
+    }
+    if (sayNoAnswer && !answered) log.addLine(Tr("Keine Antwort auf den Updatemodus-Befehl!"));
+    return true;
+}
+
+void ReportInUpdateMode(Log& log) { log.addLine(Tr("Gerät ist im Updatemodus!")); }
+
+std::string StillInUpdateModeLine() {
+    return Tr("Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!");
+}
+
+FtHandle ReopenLink(LinkContext& link, std::uint32_t comPort) {
+    return OpenAdapter(link.api, comPort, kLinkBaud);
 }
 
 bool StillInBootloader(TransferOutcome outcome) {
@@ -58,7 +80,7 @@ void ReportUnfinishedUpdate(Log& log, TransferOutcome outcome, int confirmedBloc
             ? Tr("Die Firmware im Gerät ist möglicherweise unvollständig: das Update muss "
                  "wiederholt werden!")
             : Tr("Die Firmware im Gerät ist unvollständig: das Update muss wiederholt werden!"));
-    log.addError(Tr("Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!"));
+    log.addError(StillInUpdateModeLine());
 }
 
 ImageLoad ReadUpdateImage(const std::string& path, UpdateImage& image,

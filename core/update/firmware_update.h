@@ -24,6 +24,31 @@ enum class UpdateModeResult {
 UpdateModeResult EnterUpdateMode(LinkContext& link, FtHandle handle, std::uint8_t* buffer,
                                  bool* answered = nullptr);
 
+// The first line of an update, written before the front end makes sure of
+// its link.
+void AnnounceUpdateMode(Log& log);
+
+// The update-mode entry as both front ends run it over their open link
+// `handle`. A failed read writes its error line, beeps through `observer` and
+// returns false: the device is not taken as switched. A device that let the
+// answer's time-out pass is taken as in update mode (it may already be in
+// its bootloader, whose handshake then still answers); `sayNoAnswer` adds a
+// line that says so. After true the caller closes its link and writes
+// ReportInUpdateMode.
+bool SwitchToUpdateMode(LinkContext& link, FtHandle handle, std::uint8_t* buffer, Log& log,
+                        TransferObserver& observer, bool sayNoAnswer);
+
+// The line that says the device now waits in its bootloader.
+void ReportInUpdateMode(Log& log);
+
+// The line that says the device is left in its bootloader and how to leave
+// it; the front end writes it as a plain or an error line.
+std::string StillInUpdateModeLine();
+
+// Opens the link again after the transfer, at the link's speed, for the
+// work after the update; 0 when the adapter does not open.
+FtHandle ReopenLink(LinkContext& link, std::uint32_t comPort);
+
 enum class ImageLoad {
     Ok,
     CannotOpen,
