@@ -126,11 +126,8 @@ void TForm1::bbReadClick() {
 }
 
 void TForm1::bbSendClick() {
-    if (values_.Warning &&
-        prompts().askYesNo(
-            this, QStringLiteral("Info"),
-            Text(zaz::Translate("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n"))) !=
-            Prompts::Answer::Yes) {
+    if (values_.Warning && prompts().askYesNo(this, QStringLiteral("Info"),
+                                              Text(zaz::SendQuestion())) != Prompts::Answer::Yes) {
         return;
     }
     if (EnsureLink()) {

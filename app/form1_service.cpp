@@ -33,12 +33,9 @@ void SetGroupColour(QGroupBox* group, const QColor& colour) {
 }  // namespace
 
 void TForm1::bbKalClick() {
-    if (values_.Warning &&
-        prompts().askYesNo(
-            this, QStringLiteral("Info"),
-            QString::fromStdString(zaz::Translate(
-                "ACHTUNG:\nSoll der Abgleich der Referenzwerte durchgeführt werden?\n"))) !=
-            Prompts::Answer::Yes) {
+    if (values_.Warning && prompts().askYesNo(this, QStringLiteral("Info"),
+                                              QString::fromStdString(zaz::CalibrationQuestion())) !=
+                               Prompts::Answer::Yes) {
         return;
     }
     busy().pumpNow();

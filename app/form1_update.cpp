@@ -21,11 +21,6 @@ const QColor kBlue(0, 0, 255);
 const QColor kLime(0, 255, 0);
 const QColor kYellow(255, 255, 0);
 
-constexpr const char* kRiskNotice =
-    N_("ACHTUNG:\nDas Update wird auf eigene Gefahr durchgeführt.\n\nWird ein laufendes Update "
-       "unterbrochen,\nso ist das Gerät nicht mehr funktionsfähig!\n\nIch erkläre mich damit "
-       "einverstanden.\n");
-
 void SetBarColour(QProgressBar* bar, const QColor& colour) {
     QPalette palette = bar->palette();
     palette.setColor(QPalette::Highlight, colour);
@@ -73,9 +68,9 @@ private:
 }  // namespace
 
 void TForm1::bbUpdateClick() {
-    if (values_.Warning &&
-        prompts().askYesNo(this, QStringLiteral("Info"),
-                           QString::fromStdString(zaz::Tr(kRiskNotice))) != Prompts::Answer::Yes) {
+    if (values_.Warning && prompts().askYesNo(this, QStringLiteral("Info"),
+                                              QString::fromStdString(zaz::UpdateRiskNotice())) !=
+                               Prompts::Answer::Yes) {
         return;
     }
     for (QWidget* w : deviceButtons()) w->setEnabled(false);

@@ -120,8 +120,7 @@ void TForm2::showPositions() {
 // write: nothing is logged and the cell is not read back.
 void TForm2::bWriteClick() {
     showPositions();
-    const QString question = QString::fromStdString(zaz::Translate(
-        "ACHTUNG:\nSoll das EEprom an der angegebenen Adresse überschrieben werden?\n"));
+    const QString question = QString::fromStdString(zaz::CellWriteQuestion());
     if (form1_.prompts().askYesNo(this, QStringLiteral("Info"), question) != Prompts::Answer::Yes) {
         return;
     }

@@ -38,10 +38,7 @@ int RunCalibrate(CliSession& session, const CommandArgs& args) {
                         "2000-01-01 bis 2254-12-31 und bis zu drei Zeichen"));
         return kExitUsage;
     }
-    if (const int status = ConfirmCli(
-            session,
-            Translate("ACHTUNG:\nSoll der Abgleich der Referenzwerte durchgeführt werden?\n"));
-        status != kExitOk) {
+    if (const int status = ConfirmCli(session, CalibrationQuestion()); status != kExitOk) {
         return status;
     }
     ReadResult connected;

@@ -40,10 +40,7 @@ int RunEepromWrite(CliSession& session, const CommandArgs& args) {
         session.fail(Tr("Aufruf: eeprom-write ADDRESS VALUE mit ADDRESS 0..253 und VALUE 0..255"));
         return kExitUsage;
     }
-    if (const int status =
-            ConfirmCli(session, Translate("ACHTUNG:\nSoll das EEprom an der angegebenen Adresse "
-                                          "überschrieben werden?\n"));
-        status != kExitOk) {
+    if (const int status = ConfirmCli(session, CellWriteQuestion()); status != kExitOk) {
         return status;
     }
     int status = ConnectCliDevice(session);

@@ -20,10 +20,6 @@ namespace zaz::cli {
 
 namespace {
 
-constexpr const char* kRiskNotice =
-    N_("ACHTUNG:\nDas Update wird auf eigene Gefahr durchgeführt.\n\nWird ein laufendes Update "
-       "unterbrochen,\nso ist das Gerät nicht mehr funktionsfähig!\n\nIch erkläre mich damit "
-       "einverstanden.\n");
 constexpr int kBarWidth = 30;
 
 // On a terminal one progress line, rewritten per block, with the time left
@@ -124,7 +120,9 @@ int RunFlash(CliSession& session, const CommandArgs& args) {
         session.fail(Tr("Die Datei enthält keine Daten für den Programmbereich"));
         return kExitFile;
     }
-    if (const int status = ConfirmCli(session, Tr(kRiskNotice)); status != kExitOk) return status;
+    if (const int status = ConfirmCli(session, UpdateRiskNotice()); status != kExitOk) {
+        return status;
+    }
 
     // 0 when there is none: the connect then fails and says why.
     const std::uint32_t portId = ChosenPortId(session).value_or(0);

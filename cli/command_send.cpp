@@ -6,6 +6,7 @@
 #include "cli/exit_codes.h"
 #include "cli/json_report.h"
 #include "core/settings/editor_rules.h"
+#include "core/settings/settings_exchange.h"
 #include "core/settings/settings_fields.h"
 #include "core/settings/settings_file.h"
 #include "core/text/translate.h"
@@ -84,9 +85,7 @@ int RunSend(CliSession& session, const CommandArgs& args) {
     SettingsFileData file;
     SettingsFileNumbers numbers;
     if (!LoadFile(session, args.at(0), file, &numbers)) return kExitFile;
-    if (const int status = ConfirmCli(
-            session, Translate("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n"));
-        status != kExitOk) {
+    if (const int status = ConfirmCli(session, SendQuestion()); status != kExitOk) {
         return status;
     }
     ReadResult read;

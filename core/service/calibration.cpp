@@ -183,4 +183,8 @@ CalibrationResult Calibrate(LinkContext& link, ReplyBuffer& buffer, Log& log,
     return result;
 }
 
+std::string CalibrationQuestion() {
+    return Translate("ACHTUNG:\nSoll der Abgleich der Referenzwerte durchgeführt werden?\n");
+}
+
 }  // namespace zaz

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/link/link.h"
@@ -90,5 +91,8 @@ bool CalibrationSucceeded(const CalibrationResult& result);
 // again before it ends, also after a failed fast measurement or a stop.
 CalibrationResult Calibrate(LinkContext& link, ReplyBuffer& buffer, Log& log,
                             const CalibrationHooks& hooks, const TesterMark& mark);
+
+// The question a front end asks before Calibrate, translated.
+std::string CalibrationQuestion();
 
 }  // namespace zaz

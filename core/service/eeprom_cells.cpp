@@ -51,4 +51,9 @@ CellListing ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, L
     return listing;
 }
 
+std::string CellWriteQuestion() {
+    return Translate(
+        "ACHTUNG:\nSoll das EEprom an der angegebenen Adresse überschrieben werden?\n");
+}
+
 }  // namespace zaz

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/link/frames.h"
@@ -31,6 +32,10 @@ std::optional<std::uint8_t> ReadCell(LinkContext& link, FtHandle handle, ReplyBu
 // be written (their address bytes mean cell read and command): false and
 // nothing sent.
 bool WriteCell(LinkContext& link, FtHandle handle, std::uint8_t cell, std::uint8_t value);
+
+// The question a front end asks before a cell write it was told to make,
+// translated.
+std::string CellWriteQuestion();
 
 struct CellReading {
     int address = 0;

@@ -93,4 +93,8 @@ std::string ValuesLine(const StatusBlock& block) {
            "   Ton:" + std::to_string(block.ton) + "   Toff:" + std::to_string(block.toff);
 }
 
+std::string SendQuestion() {
+    return Translate("ACHTUNG:\nSollen alle Einstellungen übertragen werden ?\n");
+}
+
 }  // namespace zaz

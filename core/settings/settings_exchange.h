@@ -44,6 +44,9 @@ ReadResult ReadSettings(LinkContext& link, FtHandle handle, ReplyBuffer& buffer,
 void WriteSettingsCells(LinkContext& link, FtHandle handle, const SettingsRecord& record,
                         const std::function<void(int)>& progress = {});
 
+// The question a front end asks before SendSettings, translated.
+std::string SendQuestion();
+
 // Indices 0..15 at which the two records differ.
 std::vector<std::size_t> DifferingBytes(const SettingsRecord& a, const SettingsRecord& b);
 

@@ -134,4 +134,11 @@ FirmwareUpdateResult RunFirmwareUpdate(FirmwareUpdateContext& context, const std
     return result;
 }
 
+std::string UpdateRiskNotice() {
+    return Translate(
+        "ACHTUNG:\nDas Update wird auf eigene Gefahr durchgeführt.\n\nWird ein laufendes Update "
+        "unterbrochen,\nso ist das Gerät nicht mehr funktionsfähig!\n\nIch erkläre mich damit "
+        "einverstanden.\n");
+}
+
 }  // namespace zaz

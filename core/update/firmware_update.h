@@ -89,6 +89,10 @@ void ReportUnfinishedUpdate(Log& log, TransferOutcome outcome, int confirmedBloc
 // True when the bootloader still waits after `outcome`: it got no end frame.
 bool StillInBootloader(TransferOutcome outcome);
 
+// The risk notice a front end has the technician accept before an update,
+// translated.
+std::string UpdateRiskNotice();
+
 // Reads the file, and only when it is a valid image opens a link of its own
 // to the adapter `comPort`, programs the application area and closes the
 // link again. Every way out is written to the log.
