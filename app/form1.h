@@ -9,6 +9,18 @@
 //   form1_exchange.cpp  the settings read and sending the settings
 //   form1_service.cpp   calibration, monitoring and output test, version, info
 //   form1_update.cpp    the firmware update
+// and beside it, shared with the EEPROM window (form2.*) and main.cpp:
+//   busy_windows.*      windows that repaint but take no input while a
+//                       device operation runs; a second operation is refused
+//   window_clock.h      the clock whose long sleeps let the windows repaint
+//   window_help.*       --help and --version, printed before any window
+//   memo_log.*          the log console as the core's Log
+//   prompts.*           questions, file dialogs and beeps, answerable by tests
+//   guarded.h           no exception leaves an event handler
+//   preferences.*       the stored preferences
+//   status_pictures.*   the hand-drawn pictures of the status group and buttons
+//   translate_widgets.* the widget texts in the chosen language
+//   widgets/            the level bar, radio group and spin button controls
 #include <QWidget>
 
 #include <array>
