@@ -116,6 +116,7 @@ const char* TransferName(TransferOutcome outcome) {
         case TransferOutcome::UnknownAnswer: return "unknown-answer";
         case TransferOutcome::TooManyFaultyAnswers: return "too-many-faulty-answers";
         case TransferOutcome::EndFrameLost: return "end-frame-lost";
+        case TransferOutcome::Stopped: return "stopped";
     }
     return "unknown";
 }

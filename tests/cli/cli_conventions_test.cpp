@@ -57,14 +57,16 @@ TEST(CliConventions, Table) {
         for (const std::string& arg : c.args) line += arg + ' ';
         const CliRun run = RunProgram(c.args);
         EXPECT_EQ(run.status, c.status) << line << run.err;
-        if (c.outHas && *c.outHas)
+        if (c.outHas && *c.outHas) {
             EXPECT_TRUE(Contains(run.out, c.outHas)) << line << "\nout: " << run.out;
-        else if (c.outHas)
+        } else if (c.outHas) {
             EXPECT_EQ(run.out, "") << line;
-        if (*c.errHas)
+        }
+        if (*c.errHas) {
             EXPECT_TRUE(Contains(run.err, c.errHas)) << line << "\nerr: " << run.err;
-        else
+        } else {
             EXPECT_EQ(run.err, "") << line;
+        }
     }
 }
 

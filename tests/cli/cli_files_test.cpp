@@ -167,7 +167,9 @@ TEST_F(CliSettingsFiles, SendTakesWhatTheFileSaysOrRefusesIt) {
         }
         const auto device = cells();
         EXPECT_EQ(device[6], c.on) << c.name;
-        if (c.dynTime >= 0) EXPECT_EQ(device[1] * 256 + device[2], c.dynTime) << c.name;
+        if (c.dynTime >= 0) {
+            EXPECT_EQ(device[1] * 256 + device[2], c.dynTime) << c.name;
+        }
         EXPECT_EQ(Slurp(file), c.bytes) << c.name;  // the file is never changed by sending
         if (c.status == kExitFile) {
             const CliRun verify = Cli({"--lang=de", "--simulate=" + bench, "verify", file});

@@ -20,7 +20,9 @@ TEST(LanguageChoice, CatalogsMatchWithoutCaseAndAMissingOneIsNoted) {
         EXPECT_EQ(CatalogLanguage(programDir, c.language), c.catalog) << c.language;
         const std::string note = LanguageNote(programDir, c.language);
         EXPECT_EQ(!note.empty(), c.note) << c.language << ": " << note;
-        if (c.note) EXPECT_NE(note.find(c.language), std::string::npos) << note;
+        if (c.note) {
+            EXPECT_NE(note.find(c.language), std::string::npos) << note;
+        }
     }
     ASSERT_TRUE(UseLanguage(programDir, "EN"));
     EXPECT_EQ(CurrentLanguage(), "en");

@@ -557,14 +557,20 @@ TEST_F(FaultMatrix, EveryOperationWithEveryFaultThatApplies) {
             for (const QString& line : lines)
                 EXPECT_FALSE(line.contains(part)) << "unexpected line: " << line.toStdString();
         }
-        if (c.beeps >= 0) EXPECT_EQ(rig.prompts.beeps, c.beeps);
+        if (c.beeps >= 0) {
+            EXPECT_EQ(rig.prompts.beeps, c.beeps);
+        }
         if (c.states) c.states(rig.w(), rig.device());
 
         // Nothing lost: a failed exchange never replaces the window's settings
         // (sending keeps what the user set), and only writing operations touch
         // the device's settings cells.
-        if (!rig.sentSettings) EXPECT_EQ(rig.w().values().settings, windowBefore);
-        if (c.cells == DeviceCells::Kept) EXPECT_EQ(rig.deviceSettings(), deviceBefore);
+        if (!rig.sentSettings) {
+            EXPECT_EQ(rig.w().values().settings, windowBefore);
+        }
+        if (c.cells == DeviceCells::Kept) {
+            EXPECT_EQ(rig.deviceSettings(), deviceBefore);
+        }
         EXPECT_FALSE(rig.w().values().QuietRead);
         EXPECT_FALSE(rig.w().values().VerifyOnly);
         // Whatever was usable before is usable again, except the device
