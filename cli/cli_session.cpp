@@ -26,6 +26,10 @@ std::optional<std::uint32_t> ChosenPortId(CliSession& session) {
     return adapters.front().portId;
 }
 
+std::string AdapterNotOpenedLine(std::uint32_t portId) {
+    return Tr("Der Adapter mit der port-ID %lu lässt sich nicht öffnen.", portId);
+}
+
 int OpenCliLink(CliSession& session) {
     if (session.link != 0) return kExitOk;
     // From the first touch of an adapter on, a signal waits for a safe point.
@@ -39,7 +43,7 @@ int OpenCliLink(CliSession& session) {
     const std::uint32_t portId = *chosen;
     if (session.report) session.report->portId(portId);
     if (!EnsureLink(session.api, session.link, portId, kLinkBaud)) {
-        session.fail(Tr("Der Adapter mit der port-ID %lu lässt sich nicht öffnen.", portId));
+        session.fail(AdapterNotOpenedLine(portId));
         for (const std::string& line : AccessDeniedLines(session.api)) session.fail(line);
         return kExitNoAdapter;
     }

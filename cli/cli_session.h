@@ -63,6 +63,9 @@ struct CliSession {
     void fail(const std::string& line) { log.addError(line); }
 };
 
+// The failure line for an adapter that does not open.
+std::string AdapterNotOpenedLine(std::uint32_t portId);
+
 // The adapter that the session's link opens: --port, or else the first one
 // the link can open; none when no such adapter is found.
 std::optional<std::uint32_t> ChosenPortId(CliSession& session);

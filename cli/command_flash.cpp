@@ -142,7 +142,7 @@ int RunFlash(CliSession& session, const CommandArgs& args) {
 
     const FtHandle handle = OpenAdapter(session.api, portId, kLinkBaud);
     if (handle == 0) {
-        session.fail(Tr("Der Adapter mit der port-ID %lu lässt sich nicht öffnen.", portId));
+        session.fail(AdapterNotOpenedLine(portId));
         session.fail(StillInUpdateModeLine());
         return kExitNoAdapter;
     }
