@@ -88,6 +88,47 @@ const QPixmap& FramePixmap() {
     return pixmap;
 }
 
+// The picture stretched over `frame` with 6-pixel margins, as Fusion has
+// it drawn: corners unscaled, the sides stretched along, the middle
+// stretched both ways. The middle, uniform and bordered by its own colour,
+// is filled instead: the same pixels, without scaling the picture over most
+// of the box. Where the middle would be empty, Qt's drawing handles the
+// overlapping margins.
+void DrawFrame(QPainter& painter, const QRect& frame) {
+    constexpr int m = kFrameMargin;
+    const QPixmap& pixmap = FramePixmap();
+    const int innerWidth = frame.width() - 2 * m;
+    const int innerHeight = frame.height() - 2 * m;
+    if (innerWidth <= 0 || innerHeight <= 0 || pixmap.devicePixelRatio() != 1.0) {
+        qDrawBorderPixmap(&painter, frame, QMargins(m, m, m, m), pixmap);
+        return;
+    }
+    const qreal xs[4] = {qreal(frame.left()), qreal(frame.left() + m), qreal(frame.right() + 1 - m),
+                         qreal(frame.right() + 1)};
+    const qreal ys[4] = {qreal(frame.top()), qreal(frame.top() + m), qreal(frame.bottom() + 1 - m),
+                         qreal(frame.bottom() + 1)};
+    const qreal sourceXs[3] = {0, m, kFrameWidth - m};
+    const qreal sourceYs[3] = {0, m, kFrameHeight - m};
+    const qreal sourceWidths[3] = {m, kFrameWidth - 2 * m, m};
+    const qreal sourceHeights[3] = {m, kFrameHeight - 2 * m, m};
+    QPainter::PixmapFragment parts[8];
+    int count = 0;
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            if (row == 1 && col == 1) continue;
+            parts[count++] = QPainter::PixmapFragment::create(
+                QPointF(0.5 * (xs[col + 1] + xs[col]), 0.5 * (ys[row + 1] + ys[row])),
+                QRectF(sourceXs[col], sourceYs[row], sourceWidths[col], sourceHeights[row]),
+                (xs[col + 1] - xs[col]) / sourceWidths[col],
+                (ys[row + 1] - ys[row]) / sourceHeights[row]);
+        }
+    }
+    painter.drawPixmapFragments(parts, count, pixmap);
+    static const QColor middle =
+        QColor::fromRgba(MakeFusionFrameImage().pixel(kFrameWidth / 2, kFrameHeight / 2));
+    painter.fillRect(QRect(frame.left() + m, frame.top() + m, innerWidth, innerHeight), middle);
+}
+
 // Space above the frame that Fusion leaves, as its own drawing does: the
 // title's height (or the check box's) plus 3 pixels; 3 pixels alone for a
 // box with neither.
@@ -109,9 +150,7 @@ public:
             top += std::max(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight),
                             option->fontMetrics.height());
         }
-        qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0),
-                          QMargins(kFrameMargin, kFrameMargin, kFrameMargin, kFrameMargin),
-                          FramePixmap());
+        DrawFrame(*painter, option->rect.adjusted(0, top, 0, 0));
     }
 };
 

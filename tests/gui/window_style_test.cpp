@@ -103,6 +103,33 @@ TEST(WindowStyle, GroupBoxesLookExactlyAsInFusion) {
     }
 }
 
+// The whole main window, its group boxes drawn once by Fusion and once by
+// the window's style.
+TEST(WindowStyle, MainWindowLooksExactlyAsInFusion) {
+    ClearPreferences();
+    NoAdaptersApi api;
+    zaz::VirtualClock clock;
+    ScriptedPrompts prompts;
+    TForm1 form{AppServices{api, clock, prompts}};
+    form.FormCreate();
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    std::unique_ptr<QStyle> ours(MakeFusionFrameStyle());
+    const auto render = [&form](QStyle* style, qreal pixelRatio) {
+        for (QGroupBox* box : form.findChildren<QGroupBox*>()) box->setStyle(style);
+        QImage image(form.size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(pixelRatio);
+        image.fill(Qt::white);
+        form.render(&image);
+        return image;
+    };
+    for (const qreal pixelRatio : {1.0, 1.25}) {
+        const Difference d =
+            Compare(render(fusion.get(), pixelRatio), render(ours.get(), pixelRatio));
+        EXPECT_EQ(d.pixels, 0) << "at " << pixelRatio << ": largest difference " << d.maxLevel;
+    }
+    for (QGroupBox* box : form.findChildren<QGroupBox*>()) box->setStyle(nullptr);
+}
+
 // The names of Qt's image-format plugins this process has mapped.
 std::string MappedImagePlugins() {
     std::ifstream maps("/proc/self/maps");
