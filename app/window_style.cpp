@@ -99,7 +99,7 @@ void DrawFrame(QPainter& painter, const QRect& frame) {
     const QPixmap& pixmap = FramePixmap();
     const int innerWidth = frame.width() - 2 * m;
     const int innerHeight = frame.height() - 2 * m;
-    if (innerWidth <= 0 || innerHeight <= 0 || pixmap.devicePixelRatio() != 1.0) {
+    if (innerWidth <= 0 || innerHeight <= 0) {
         qDrawBorderPixmap(&painter, frame, QMargins(m, m, m, m), pixmap);
         return;
     }
@@ -111,6 +111,9 @@ void DrawFrame(QPainter& painter, const QRect& frame) {
     const qreal sourceYs[3] = {0, m, kFrameHeight - m};
     const qreal sourceWidths[3] = {m, kFrameWidth - 2 * m, m};
     const qreal sourceHeights[3] = {m, kFrameHeight - 2 * m, m};
+    // Qt's drawing of such pictures turns antialiasing off for it.
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     QPainter::PixmapFragment parts[8];
     int count = 0;
     for (int row = 0; row < 3; ++row) {
@@ -127,6 +130,7 @@ void DrawFrame(QPainter& painter, const QRect& frame) {
     static const QColor middle =
         QColor::fromRgba(MakeFusionFrameImage().pixel(kFrameWidth / 2, kFrameHeight / 2));
     painter.fillRect(QRect(frame.left() + m, frame.top() + m, innerWidth, innerHeight), middle);
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
 // Space above the frame that Fusion leaves, as its own drawing does: the
