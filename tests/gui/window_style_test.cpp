@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
@@ -92,7 +93,8 @@ TEST(WindowStyle, GroupBoxesLookExactlyAsInFusion) {
         {"LED", false, true, 272, 382, 1.25},
         {"", false, false, 120, 48, 1.25},
         {"Prüfer #", true, false, 104, 60, 1.25},
-        {"Tiny", false, false, 20, 30, 1.0},
+        {"Narrow", false, false, 20, 30, 1.0},
+        {"Flat", false, false, 40, 22, 1.0},  // no room for the middle
     };
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     std::unique_ptr<QStyle> ours(MakeFusionFrameStyle());
@@ -165,6 +167,23 @@ int ShowWindowAndCheckPlugins() {
 TEST(WindowStyleDeathTest, ShowingTheWindowLoadsNoImagePlugin) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(ShowWindowAndCheckPlugins()), ::testing::ExitedWithCode(0), "");
+}
+
+// Puts the window's style on the application: Fusion underneath, with
+// the palette and font the application had. 0 when so.
+int UseStyleAndCompare() {
+    const QPalette palette = QApplication::palette();
+    const QFont font = QApplication::font();
+    UseWindowStyle();
+    const auto* style = qobject_cast<const QProxyStyle*>(QApplication::style());
+    const bool fusion = style && style->baseStyle()->name().compare(QLatin1String("fusion"),
+                                                                    Qt::CaseInsensitive) == 0;
+    return fusion && QApplication::palette() == palette && QApplication::font() == font ? 0 : 1;
+}
+
+TEST(WindowStyleDeathTest, ChoosingTheStyleKeepsPaletteAndFont) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(UseStyleAndCompare()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
