@@ -18,6 +18,7 @@
 #include "app/translate_widgets.h"
 #include "app/window_clock.h"
 #include "app/window_help.h"
+#include "app/window_style.h"
 #include "backends/backend_select.h"
 #include "core/clock.h"
 #include "core/text/translate.h"
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    UseWindowStyle();
 
     // After QApplication, whose setlocale would undo the language's locale.
     zaz::UseLanguage(programDir, language);
