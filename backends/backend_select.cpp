@@ -85,7 +85,8 @@ Backend MakeBackend(const BackendOptions& options, Clock& clock) {
             backend.badFile = true;
             return backend;
         }
-        auto out = std::make_unique<std::ofstream>(PathFromUtf8(options.traceFile), std::ios::trunc);
+        auto out =
+            std::make_unique<std::ofstream>(PathFromUtf8(options.traceFile), std::ios::trunc);
         if (!*out) {
             backend.error =
                 Tr("Die Trace-Datei %s kann nicht geschrieben werden.", options.traceFile);

@@ -164,7 +164,8 @@ bool KeepBenchMemory(SimFtdi& bench, const BenchMemory& atStart, const std::stri
     fs::create_directories(file.parent_path(), failure);
     std::string reason;
     BenchLock lock;
-    if (!lock.take(PathToUtf8(LockFileFor(file)), reason) || !WriteBack(bench, atStart, path, reason)) {
+    if (!lock.take(PathToUtf8(LockFileFor(file)), reason) ||
+        !WriteBack(bench, atStart, path, reason)) {
         error = Tr("Der Speicher des simulierten Geräts bleibt ungesichert: %s", reason);
         return false;
     }

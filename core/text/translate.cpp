@@ -76,9 +76,7 @@ std::string LanguageNote(const std::string& programDir, const std::string& langu
 std::string ChosenLanguage(const std::string& programDir, const std::string& language) {
     // "EN" finds the catalog "en"; a language without one falls back to German.
     const std::string catalog = CatalogLanguage(programDir, language);
-    return !catalog.empty()           ? catalog
-           : isLanguageCode(language) ? language
-                                      : kDefaultLanguage;
+    return !catalog.empty() ? catalog : isLanguageCode(language) ? language : kDefaultLanguage;
 }
 
 void RememberLanguage(const std::string& language) { chosenLanguage() = language; }

@@ -42,8 +42,8 @@ std::shared_ptr<const MoCatalog> LoadCatalog(const std::string& programDir,
         const std::string folder = CatalogLanguage(programDir, candidate);
         if (folder.empty()) continue;
         auto catalog = std::make_shared<MoCatalog>();
-        const std::filesystem::path file = localeDir / PathFromUtf8(folder) / "LC_MESSAGES" /
-                                           (std::string(kTextDomain) + ".mo");
+        const std::filesystem::path file =
+            localeDir / PathFromUtf8(folder) / "LC_MESSAGES" / (std::string(kTextDomain) + ".mo");
         if (catalog->load(PathToUtf8(file))) return catalog;
     }
     return nullptr;

@@ -1,5 +1,3 @@
-#include "core/util/atomic_file.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,6 +13,7 @@
 #include <filesystem>
 
 #include "core/text/translate.h"
+#include "core/util/atomic_file.h"
 #include "core/util/atomic_file_platform.h"
 
 namespace zaz {

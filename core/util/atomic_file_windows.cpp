@@ -132,8 +132,8 @@ enum class Target { Missing, Replaceable, Refused };
 Target CheckTarget(const fs::path& target, DWORD& attributes, std::string& reason) {
     // FILE_FLAG_BACKUP_SEMANTICS opens a folder too, to say what it is.
     const HANDLE file = CreateFileW(Wide(target).c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         // A missing folder is reported when the temporary file cannot be made.
@@ -187,8 +187,8 @@ Target CheckTarget(const fs::path& target, DWORD& attributes, std::string& reaso
 // Gives the new file the old one's attributes (hidden, system, archive, not
 // indexed). ReplaceFileW does so too, but not every implementation of it.
 bool KeepAttributes(HANDLE file, DWORD attributes) {
-    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     FILE_BASIC_INFO basic{};  // times of 0 stay as they are
     basic.FileAttributes = (attributes & kKept) != 0 ? attributes & kKept : FILE_ATTRIBUTE_NORMAL;
     return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);

@@ -62,7 +62,8 @@ bool ReadTextFile(const std::string& path, std::size_t maxBytes, std::string& ou
 FileReadBuffer::int_type FileReadBuffer::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     std::string reason;
-    const std::int64_t got = !fd_ ? 0 : ReadFromFile(fd_.get(), buffer_.data(), buffer_.size(), reason);
+    const std::int64_t got =
+        !fd_ ? 0 : ReadFromFile(fd_.get(), buffer_.data(), buffer_.size(), reason);
     if (got <= 0) return traits_type::eof();
     setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
     return traits_type::to_int_type(*gptr());

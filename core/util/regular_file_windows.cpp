@@ -29,8 +29,8 @@ int OpenRegularFile(const std::string& path, std::string& reason) {
     // as on POSIX systems. FILE_FLAG_BACKUP_SEMANTICS opens a folder too, so
     // that it is told apart from a missing file.
     const HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         reason = LastErrorText();
         return -1;

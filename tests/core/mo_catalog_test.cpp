@@ -57,7 +57,8 @@ std::string Header(const std::string& pluralForms) {
 
 const Entries kSample = {
     {"", Header("Plural-Forms: nplurals=2; plural=(n != 1);")},
-    {std::string("%d Port gefunden\0%d Ports gefunden", 34), std::string("%d port found\0%d ports found", 28)},
+    {std::string("%d Port gefunden\0%d Ports gefunden", 34),
+     std::string("%d port found\0%d ports found", 28)},
     {"Hallo", "Hello"},
     {"Tür", "Door"},
 };
@@ -134,9 +135,12 @@ TEST(MoCatalog, DamagedCatalogsAreRefusedWithoutReadingOutside) {
         std::size_t at;
         std::uint32_t value;
     } fields[] = {
-        {"magic", 0, 0x12345678},        {"revision 2", 4, 0x00020000},
-        {"huge count", 8, 0xFFFFFFFF},   {"originals outside", 12, 0xFFFFFFF0},
-        {"translations outside", 16, 0x7FFFFFFF}, {"first length", 28, 0xFFFFFFFF},
+        {"magic", 0, 0x12345678},
+        {"revision 2", 4, 0x00020000},
+        {"huge count", 8, 0xFFFFFFFF},
+        {"originals outside", 12, 0xFFFFFFF0},
+        {"translations outside", 16, 0x7FFFFFFF},
+        {"first length", 28, 0xFFFFFFFF},
         {"first offset", 32, 0xFFFFFFFE},
     };
     for (const auto& f : fields) {
@@ -149,8 +153,8 @@ TEST(MoCatalog, DamagedCatalogsAreRefusedWithoutReadingOutside) {
 }
 
 TEST(MoCatalog, ReadsTheProgramsOwnCatalog) {
-    const std::filesystem::path file = PathFromUtf8(LocaleDirectory(ProgramDirectory(""))) / "en" /
-                                       "LC_MESSAGES" / "default.mo";
+    const std::filesystem::path file =
+        PathFromUtf8(LocaleDirectory(ProgramDirectory(""))) / "en" / "LC_MESSAGES" / "default.mo";
     MoCatalog catalog;
     ASSERT_TRUE(catalog.load(PathToUtf8(file))) << PathToUtf8(file);
     EXPECT_EQ(catalog.translate("Warnhinweise wurden aktiviert !"), "Warnings have been enabled!");
@@ -177,8 +181,8 @@ TEST(MoCatalog, ReadsWhatMsgfmtWrites) {
                                       "msgid \"%d Datei\"\nmsgid_plural \"%d Dateien\"\n"
                                       "msgstr[0] \"%d file\"\nmsgstr[1] \"%d files\"\n\n"
                                       "msgid \"Offen\"\nmsgstr \"\"\n";
-    const std::string command = "msgfmt -o '" + (folder / "t.mo").string() + "' '" +
-                                (folder / "t.po").string() + "'";
+    const std::string command =
+        "msgfmt -o '" + (folder / "t.mo").string() + "' '" + (folder / "t.po").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     MoCatalog catalog;
     ASSERT_TRUE(catalog.load((folder / "t.mo").string()));

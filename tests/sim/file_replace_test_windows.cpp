@@ -43,7 +43,9 @@ protected:
         fs::remove_all(folder_);
     }
     // UTF-8 name of a file in the test's folder.
-    std::string path(const std::string& name) const { return PathToUtf8(folder_ / PathFromUtf8(name)); }
+    std::string path(const std::string& name) const {
+        return PathToUtf8(folder_ / PathFromUtf8(name));
+    }
     static void write(const std::string& file, const std::string& bytes) {
         std::ofstream(PathFromUtf8(file), std::ios::binary) << bytes;
     }
@@ -144,6 +146,32 @@ TEST_F(WindowsFileTest, AFileAtTheTemporaryNameIsNeverWritten) {
     EXPECT_EQ(read(path(".zazplanted.tmp")), "precious too");
     EXPECT_EQ(read(path("a.ini")), "[s]\nk=new\n");
     EXPECT_EQ(names(), (std::vector<std::string>{".zazplanted.tmp", "a.ini", "victim"}));
+}
+
+TEST_F(WindowsFileTest, APipeADeviceOrAFolderIsRefusedWithoutReading) {
+    // A pipe whose writer never writes: reading it would wait for ever.
+    const std::string pipe =
+        "\\\\.\\pipe\\zaz_windows_files_" + std::to_string(GetCurrentProcessId());
+    const HANDLE server = CreateNamedPipeW(PathFromUtf8(pipe).c_str(), PIPE_ACCESS_OUTBOUND,
+                                           PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const struct {
+        std::string file;
+        std::string reason;
+    } cases[] = {
+        {pipe, "ist keine gewöhnliche Datei"},
+        {"NUL", "ist keine gewöhnliche Datei"},
+        {PathToUtf8(folder_), "ist ein Ordner"},
+        {path("fehlt-ö.ini"), "Datei oder Verzeichnis nicht gefunden"},
+    };
+    for (const auto& c : cases) {
+        IniFile ini;
+        std::string error;
+        EXPECT_FALSE(ini.load(c.file, error)) << c.file;
+        EXPECT_NE(error.find(c.file + " kann nicht gelesen werden: " + c.reason), std::string::npos)
+            << error;
+    }
+    CloseHandle(server);
 }
 
 // Whether another handle could lock the file now (without waiting).
