@@ -147,6 +147,15 @@ TEST_F(Translation, SwitchesBetweenGermanAndEnglishWithoutSystemLocale) {
     EXPECT_EQ(ports(2), "2 Ports gefunden:");
 }
 
+// A language with a territory uses the catalog of its language, as gettext
+// does with "de_AT" or "en_GB".
+TEST_F(Translation, ALanguageWithATerritoryFallsBackToItsLanguage) {
+    ASSERT_TRUE(UseLanguage(dir_, "en_GB.UTF-8"));
+    EXPECT_EQ(CurrentLanguage(), "en_GB.UTF-8");
+    EXPECT_EQ(Tr("&Verbinden"), "&Connect");
+    EXPECT_EQ(TrN("%d Ports gefunden:", "%d Ports gefunden:", 1, 1), "1 port found:");
+}
+
 TEST_F(Translation, KeepsTheDecimalPointAndReportsAMissingFolder) {
     // Any numeric locale from the environment must be undone (a German one
     // would print 2,5); C.UTF-8 is the one every glibc system has.
