@@ -33,6 +33,10 @@ constexpr int kCreateAttempts = 100;
 // that marking it for deletion needs no name and no other call can fail.
 constexpr std::size_t kPendingSlots = 8;
 std::array<std::atomic<HANDLE>, kPendingSlots> pending{};
+// RemovePendingTemporaryFiles runs on the console's control thread while the
+// writer goes on; a writer waits for it before closing a handle that it
+// might be using, so that it never touches a closed (and reused) handle.
+std::atomic<int> removersRunning{0};
 
 int RegisterPending(HANDLE file) {
     for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -43,7 +47,9 @@ int RegisterPending(HANDLE file) {
 }
 
 void ReleasePending(int slot) {
-    if (slot >= 0) pending[static_cast<std::size_t>(slot)].store(nullptr);
+    if (slot < 0) return;
+    pending[static_cast<std::size_t>(slot)].store(nullptr);
+    while (removersRunning.load() != 0) SwitchToThread();
 }
 
 // Removes the file's name at once where the system can (Windows 10 and
@@ -305,9 +311,11 @@ void AtomicFileWriter::abandon() {
 }
 
 void RemovePendingTemporaryFiles() {
+    removersRunning.fetch_add(1);
     for (std::atomic<HANDLE>& file : pending) {
         if (HANDLE open = file.load()) MarkForDeletion(open);
     }
+    removersRunning.fetch_sub(1);
 }
 
 }  // namespace zaz
