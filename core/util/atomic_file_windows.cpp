@@ -46,9 +46,15 @@ void ReleasePending(int slot) {
     if (slot >= 0) pending[static_cast<std::size_t>(slot)].store(nullptr);
 }
 
-// The file goes when its last handle closes, at the latest when the process
-// ends.
+// Removes the file's name at once where the system can (Windows 10 and
+// later); elsewhere the file goes when its last handle closes, at the latest
+// when the process ends.
 void MarkForDeletion(HANDLE file) {
+    FILE_DISPOSITION_INFO_EX now{};
+    now.Flags = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
+    // FileDispositionInfoEx, which the headers name only for newer targets.
+    constexpr auto kDispositionEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+    if (SetFileInformationByHandle(file, kDispositionEx, &now, sizeof now)) return;
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
     SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
