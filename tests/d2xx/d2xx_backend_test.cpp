@@ -69,7 +69,7 @@ protected:
 
 TEST_F(D2xxBackend, ListsFt232rAndFtXAdaptersWithTheirDetails) {
     loadBench(
-        "[adapter1]\ntype = 8\nport_id = 4000000001\n"
+        "[adapter1]\ntype = 8\nport_id = 4000000001\nserial = FT2232X1\ndescription = Dual RS232\n"
         "[adapter2]\nport_id = 4000000002\nserial = A5XK3B1Q\ndescription = FT232R USB UART\n"
         "[adapter3]\ntype = 9\nport_id = 4000000003\nserial = DK0AB1CD\n"
         "description = FT230X Basic UART\n");
@@ -86,7 +86,7 @@ TEST_F(D2xxBackend, ListsFt232rAndFtXAdaptersWithTheirDetails) {
         std::uint32_t index, type;
         const char *serial, *description;
     };
-    for (const Case& c : {Case{0, 8, "", ""}, Case{1, FtDevice232R, "A5XK3B1Q", "FT232R USB UART"},
+    for (const Case& c : {Case{0, 8, "FT2232X1", "Dual RS232"}, Case{1, FtDevice232R, "A5XK3B1Q", "FT232R USB UART"},
                           Case{2, FtDeviceX, "DK0AB1CD", "FT230X Basic UART"}}) {
         FtDeviceDetail detail;
         ASSERT_EQ(api.getDeviceInfoDetail(c.index, detail), FtOk) << c.index;
