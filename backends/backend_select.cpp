@@ -11,6 +11,7 @@
 #include "backends/sim/sim_ftdi.h"
 #include "backends/trace/trace_ftdi.h"
 #include "core/text/translate.h"
+#include "core/util/utf8_path.h"
 #ifdef ZAZODUR_HAVE_LIBFTDI
 #include "backends/libftdi/libftdi_api.h"
 #endif
@@ -29,7 +30,7 @@ std::unique_ptr<FtdiApi> MakeSimulated(const BackendOptions& options, Clock& clo
         options.benchFile.empty() ? DefaultBenchStateFile() : options.benchFile;
     std::error_code missing;
     const bool kept = options.benchFile.empty() && !backend.benchMemoryFile.empty() &&
-                      std::filesystem::exists(backend.benchMemoryFile, missing);
+                      std::filesystem::exists(PathFromUtf8(backend.benchMemoryFile), missing);
     if ((!options.benchFile.empty() || kept) &&
         !LoadBenchFile(backend.benchMemoryFile, bench, backend.error)) {
         backend.badFile = true;
@@ -43,10 +44,12 @@ std::unique_ptr<FtdiApi> MakeSimulated(const BackendOptions& options, Clock& clo
 
 // Whether two paths name the same file, also when one does not exist yet.
 bool SameFile(const std::string& a, const std::string& b) {
+    const std::filesystem::path first = PathFromUtf8(a);
+    const std::filesystem::path second = PathFromUtf8(b);
     std::error_code failure;
-    if (std::filesystem::equivalent(a, b, failure)) return true;
-    return std::filesystem::weakly_canonical(a, failure) ==
-           std::filesystem::weakly_canonical(b, failure);
+    if (std::filesystem::equivalent(first, second, failure)) return true;
+    return std::filesystem::weakly_canonical(first, failure) ==
+           std::filesystem::weakly_canonical(second, failure);
 }
 
 std::unique_ptr<FtdiApi> MakeReal([[maybe_unused]] Clock& clock, Backend& backend) {
@@ -88,7 +91,7 @@ Backend MakeBackend(const BackendOptions& options, Clock& clock) {
             backend.badFile = true;
             return backend;
         }
-        auto out = std::make_unique<std::ofstream>(options.traceFile, std::ios::trunc);
+        auto out = std::make_unique<std::ofstream>(PathFromUtf8(options.traceFile), std::ios::trunc);
         if (!*out) {
             backend.error =
                 Tr("Die Trace-Datei %s kann nicht geschrieben werden.", options.traceFile);

@@ -1,23 +1,18 @@
 #include "backends/sim/bench_keep.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <system_error>
 
 #include "backends/sim/bench_config.h"
+#include "backends/sim/bench_lock.h"
 #include "core/settings/settings_record.h"
 #include "core/text/translate.h"
 #include "core/util/ini_file.h"
+#include "core/util/utf8_path.h"
 
 namespace zaz {
 namespace {
@@ -95,55 +90,22 @@ bool DeviceChanged(SimDevice& device, const DeviceMemory& atStart) {
 // told apart by a hash of the whole name.
 fs::path LockFileFor(const fs::path& file) {
     constexpr std::size_t kMaxName = 255;
-    const std::string name = file.filename().string();
+    const std::string name = PathToUtf8(file.filename());
     std::string lock = "." + name + ".lock";
     if (lock.size() > kMaxName) {
         char hash[24];
         std::snprintf(hash, sizeof hash, "-%016zx", std::hash<std::string>{}(name));
         lock = "." + name.substr(0, 200) + hash + ".lock";
     }
-    return file.parent_path() / lock;
+    return file.parent_path() / PathFromUtf8(lock);
 }
-
-// Holds an exclusive lock on the lock file while it lives.
-class BenchLock {
-public:
-    bool take(const fs::path& file, std::string& reason) {
-        const fs::path lock = LockFileFor(file);
-        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        const int createError = errno;
-        // A lock file that exists but is not ours to write still locks.
-        if (fd_ < 0 && createError == EACCES) {
-            fd_ = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        }
-        if (fd_ < 0) {
-            reason = Tr("Sperrdatei %s: %s", lock.string(), std::strerror(createError));
-            return false;
-        }
-        int result = 0;
-        do {
-            result = ::flock(fd_, LOCK_EX);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            reason = lock.string() + ": " + std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
-    ~BenchLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // Reads the file as it is now (or the text of a new state file), applies this
 // run's changes and saves it when its text changed.
 bool WriteBack(SimFtdi& bench, const BenchMemory& atStart, const std::string& path,
                std::string& error) {
     std::error_code missing;
-    const bool exists = fs::exists(path, missing);
+    const bool exists = fs::exists(PathFromUtf8(path), missing);
     IniFile ini;
     BenchConfig now;
     if (exists ? !ini.load(path, error) || !LoadBenchFile(path, now, error)
@@ -166,18 +128,6 @@ bool WriteBack(SimFtdi& bench, const BenchMemory& atStart, const std::string& pa
 }
 
 }  // namespace
-
-std::string DefaultBenchStateFile() {
-    fs::path folder;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
-        folder = state;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        folder = fs::path(home) / ".local" / "state";
-    } else {
-        return {};
-    }
-    return (folder / "zazodur" / "bench.ini").string();
-}
 
 BenchMemory BenchMemoryOf(SimFtdi& bench) {
     BenchMemory memory;
@@ -209,12 +159,12 @@ bool KeepBenchMemory(SimFtdi& bench, const BenchMemory& atStart, const std::stri
     if (!changed) return true;
 
     std::error_code failure;
-    fs::path file = fs::weakly_canonical(fs::path(path), failure);
-    if (failure) file = path;
+    fs::path file = fs::weakly_canonical(PathFromUtf8(path), failure);
+    if (failure) file = PathFromUtf8(path);
     fs::create_directories(file.parent_path(), failure);
     std::string reason;
     BenchLock lock;
-    if (!lock.take(file, reason) || !WriteBack(bench, atStart, path, reason)) {
+    if (!lock.take(PathToUtf8(LockFileFor(file)), reason) || !WriteBack(bench, atStart, path, reason)) {
         error = Tr("Der Speicher des simulierten Geräts bleibt ungesichert: %s", reason);
         return false;
     }

@@ -14,7 +14,8 @@
 namespace zaz {
 
 // "$XDG_STATE_HOME/zazodur/bench.ini", else "~/.local/state/zazodur/bench.ini";
-// empty when neither variable is set.
+// empty when neither variable is set. On Windows
+// "%LOCALAPPDATA%\zazodur\bench.ini". UTF-8.
 std::string DefaultBenchStateFile();
 
 // The cells and references of a bench's devices, by adapter position.

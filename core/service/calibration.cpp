@@ -7,6 +7,7 @@
 #include "core/settings/device_cells.h"
 #include "core/text/cp1252.h"
 #include "core/text/translate.h"
+#include "core/util/local_time.h"
 
 namespace zaz {
 namespace {
@@ -79,7 +80,7 @@ void WriteHistory(LinkContext& link, FtHandle handle, Log& log, const CalendarDa
 CalendarDate LocalToday() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    LocalTime(now, local);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 

@@ -1,15 +1,14 @@
 #include "core/text/translate.h"
 
-#include <libintl.h>
-
 #include <algorithm>
 #include <cctype>
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+
+#include "core/text/translate_platform.h"
+#include "core/util/utf8_path.h"
 
 namespace zaz {
 namespace {
@@ -31,34 +30,16 @@ bool isLanguageCode(std::string_view code) {
     return true;
 }
 
-bool isPlainCLocale(const char* name) {
-    return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
-}
-
-// glibc ignores LANGUAGE while LC_MESSAGES is the plain "C" locale, so a
-// machine without LANG would never show the catalogs. C.UTF-8 is built into
-// glibc and lifts that rule without changing anything else.
-void selectMessageLocale() {
-    std::setlocale(LC_ALL, "");  // failure leaves the "C" locale, handled below
-    if (isPlainCLocale(std::setlocale(LC_MESSAGES, nullptr))) {
-        for (const char* name : {"C.UTF-8", "C.utf8"}) {
-            if (std::setlocale(LC_MESSAGES, name) != nullptr) break;
-        }
-    }
-    // printf of doubles and number parsing elsewhere expect the decimal point.
-    std::setlocale(LC_NUMERIC, "C");
-}
-
 }  // namespace
 
 std::string LocaleDirectory(const std::string& programDir) {
-    const std::filesystem::path program(programDir);
+    const std::filesystem::path program = PathFromUtf8(programDir);
     std::error_code error;
     if (std::filesystem::is_directory(program / "locale", error))
-        return (program / "locale").string();
+        return PathToUtf8(program / "locale");
     const std::filesystem::path installed = program.parent_path() / kInstalledLocale;
-    if (std::filesystem::is_directory(installed, error)) return installed.string();
-    return (program / "locale").string();
+    if (std::filesystem::is_directory(installed, error)) return PathToUtf8(installed);
+    return PathToUtf8(program / "locale");
 }
 
 namespace {
@@ -75,9 +56,9 @@ bool SameLetters(std::string_view a, std::string_view b) {
 std::string CatalogLanguage(const std::string& programDir, const std::string& language) {
     if (!isLanguageCode(language)) return {};
     std::error_code error;
-    const std::filesystem::path localeDir = LocaleDirectory(programDir);
+    const std::filesystem::path localeDir = PathFromUtf8(LocaleDirectory(programDir));
     for (const auto& entry : std::filesystem::directory_iterator(localeDir, error)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = PathToUtf8(entry.path().filename());
         if (!SameLetters(name, language)) continue;
         const auto catalog = entry.path() / "LC_MESSAGES" / (std::string(kTextDomain) + ".mo");
         if (std::filesystem::is_regular_file(catalog, error)) return name;
@@ -92,26 +73,15 @@ std::string LanguageNote(const std::string& programDir, const std::string& langu
     return Tr("Für die Sprache %s gibt es keine Übersetzung; die Texte bleiben deutsch.", language);
 }
 
-bool UseLanguage(const std::string& programDir, const std::string& language) {
+std::string ChosenLanguage(const std::string& programDir, const std::string& language) {
     // "EN" finds the catalog "en"; a language without one falls back to German.
     const std::string catalog = CatalogLanguage(programDir, language);
-    const std::string chosen = !catalog.empty()           ? catalog
-                               : isLanguageCode(language) ? language
-                                                          : kDefaultLanguage;
-    selectMessageLocale();
-    setenv("LANGUAGE", chosen.c_str(), 1);
-
-    const std::filesystem::path localeDir = LocaleDirectory(programDir);
-    bindtextdomain(kTextDomain, localeDir.c_str());
-    bind_textdomain_codeset(kTextDomain, "UTF-8");
-    // Setting the domain again also invalidates glibc's cache of earlier
-    // lookups, so a language switch at run time takes effect at once.
-    textdomain(kTextDomain);
-    chosenLanguage() = chosen;
-
-    std::error_code error;
-    return std::filesystem::is_directory(localeDir, error);
+    return !catalog.empty()           ? catalog
+           : isLanguageCode(language) ? language
+                                      : kDefaultLanguage;
 }
+
+void RememberLanguage(const std::string& language) { chosenLanguage() = language; }
 
 std::string CurrentLanguage() { return chosenLanguage(); }
 
@@ -131,28 +101,6 @@ std::string LanguageFromArguments(int argc, char** argv) {
     const char* fromEnvironment = std::getenv("ZAZODUR_LANG");
     if (fromEnvironment != nullptr && isLanguageCode(fromEnvironment)) return fromEnvironment;
     return kDefaultLanguage;
-}
-
-std::string ProgramDirectory(const char* argv0) {
-    std::error_code error;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error && exe.has_parent_path()) return exe.parent_path().string();
-
-    std::filesystem::path fromArgument = argv0 != nullptr ? argv0 : "";
-    if (!fromArgument.has_parent_path()) return ".";
-    std::filesystem::path absolute = std::filesystem::absolute(fromArgument, error);
-    return (error ? fromArgument : absolute).parent_path().string();
-}
-
-std::string Translate(const char* msgid) {
-    // An empty msgid would return the catalog header.
-    if (msgid == nullptr || *msgid == '\0') return "";
-    return dgettext(kTextDomain, msgid);
-}
-
-std::string TranslatePlural(const char* msgid, const char* msgidPlural, unsigned long count) {
-    if (msgid == nullptr || msgidPlural == nullptr || *msgid == '\0') return "";
-    return dngettext(kTextDomain, msgid, msgidPlural, count);
 }
 
 }  // namespace zaz

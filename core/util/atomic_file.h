@@ -8,6 +8,7 @@
 // pattern that nobody holds is left over from a killed run and is removed by
 // the next save into its folder.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,7 @@ bool IsTemporaryFileName(std::string_view name);
 // behind.
 class AtomicFileWriter {
 public:
-    AtomicFileWriter() = default;
+    AtomicFileWriter();
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -47,14 +48,10 @@ public:
     void abandon();
 
 private:
-    int fd_ = -1;
-    int slot_ = -1;  // in the list of files to remove on a signal
-    std::string temporary_;
-    std::string target_;
-    bool targetExists_ = false;
-    unsigned targetUid_ = 0;
-    unsigned targetGid_ = 0;
-    unsigned targetMode_ = 0;
+    // The open temporary file and what the commit needs to know of the
+    // target; each platform's form has its own.
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 // All in one: on failure the target is untouched and `reason` says why
@@ -62,8 +59,9 @@ private:
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& reason);
 
 // Removes the temporary files of writers that have not committed yet. Safe
-// to call from a signal handler (it only calls unlink) for a program that
-// ends there instead of returning through the writers' destructors.
+// to call from a signal handler (it only calls unlink; on Windows it marks
+// the open files for deletion) for a program that ends there instead of
+// returning through the writers' destructors.
 void RemovePendingTemporaryFiles();
 
 }  // namespace zaz

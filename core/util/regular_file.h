@@ -4,6 +4,7 @@
 // neither hang nor read without end.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <streambuf>
 #include <string>
 
@@ -30,8 +31,15 @@ private:
 };
 
 // An open descriptor (blocking, close-on-exec), or -1 with a translated
-// `reason`.
+// `reason`. `path` is UTF-8.
 int OpenRegularFile(const std::string& path, std::string& reason);
+
+// Reads at most `size` bytes from `fd`, going on after an interruption: the
+// count read, 0 at the end of the file, -1 on failure with `reason` set.
+std::int64_t ReadFromFile(int fd, char* buffer, std::size_t size, std::string& reason);
+
+// The size of the open file `fd`.
+bool SizeOfFile(int fd, std::uint64_t& size, std::string& reason);
 
 // Reads a regular file of at most `maxBytes` bytes; a folder, device or FIFO
 // is refused without reading from it. `error` is a translated message naming

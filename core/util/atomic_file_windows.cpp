@@ -1,0 +1,292 @@
+// The Windows form of the atomic replace: the new contents go into a
+// write-through temporary file beside the target, which ReplaceFileW puts in
+// the target's place (keeping its attributes and access rights) or
+// MoveFileExW names as a new file.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+
+#include "core/text/translate.h"
+#include "core/util/atomic_file.h"
+#include "core/util/atomic_file_platform.h"
+#include "core/util/system_error_text.h"
+#include "core/util/utf8_path.h"
+#include "core/util/wide_text.h"
+
+namespace zaz {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kCreateAttempts = 100;
+
+// ---- Files to remove when the program ends early ----
+
+// The open temporary files; each is opened with the right to delete it, so
+// that marking it for deletion needs no name and no other call can fail.
+constexpr std::size_t kPendingSlots = 8;
+std::array<std::atomic<HANDLE>, kPendingSlots> pending{};
+
+int RegisterPending(HANDLE file) {
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        HANDLE expected = nullptr;
+        if (pending[i].compare_exchange_strong(expected, file)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void ReleasePending(int slot) {
+    if (slot >= 0) pending[static_cast<std::size_t>(slot)].store(nullptr);
+}
+
+// The file goes when its last handle closes, at the latest when the process
+// ends.
+void MarkForDeletion(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// ---- Helpers ----
+
+std::wstring Wide(const fs::path& path) { return path.wstring(); }
+
+std::string FolderName(const fs::path& folder) {
+    return folder.empty() ? std::string(".") : PathToUtf8(folder);
+}
+
+std::string FolderReason(const fs::path& folder, DWORD error) {
+    if (error == ERROR_ACCESS_DENIED) {
+        return Tr("keine Schreibrechte im Ordner %s", FolderName(folder));
+    }
+    return Tr("Ordner %s: %s", FolderName(folder), ErrorText(error));
+}
+
+// Removes the temporary files of killed runs. A living writer holds its file
+// open without sharing the right to delete it, so deleting that one fails
+// and it stays.
+void RemoveLeftovers(const fs::path& folder) {
+    const fs::path base = folder.empty() ? fs::path(L".") : folder;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(Wide(base / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+        if (!IsTemporaryFileName(Utf8FromWide(found.cFileName))) continue;
+        DeleteFileW(Wide(base / found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+// Creates a file that did not exist before (CREATE_NEW also refuses a link
+// planted at its name) that no other program may delete or write while this
+// writer holds it.
+HANDLE CreateTemporary(const fs::path& folder, fs::path& created, DWORD& error) {
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        const fs::path name = folder / PathFromUtf8(NextTemporaryName());
+        const HANDLE file =
+            CreateFileW(Wide(name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            created = name;
+            return file;
+        }
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
+    }
+    error = ERROR_FILE_EXISTS;
+    return nullptr;
+}
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return false;
+        if (written == 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+// What begin() needs to know of an existing target; false (with `reason`)
+// when it may not be replaced.
+enum class Target { Missing, Replaceable, Refused };
+
+Target CheckTarget(const fs::path& target, std::string& reason) {
+    // FILE_FLAG_BACKUP_SEMANTICS opens a folder too, to say what it is.
+    const HANDLE file = CreateFileW(Wide(target).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // A missing folder is reported when the temporary file cannot be made.
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Target::Missing;
+        reason = ErrorText(error);
+        return Target::Refused;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    const bool known = disk && GetFileInformationByHandle(file, &info);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!disk) {
+        reason = Tr("ist keine gewöhnliche Datei");
+        return Target::Refused;
+    }
+    if (!known) {
+        reason = ErrorText(error);
+        return Target::Refused;
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        reason = Tr("ist ein Ordner");
+        return Target::Refused;
+    }
+    // A read-only file is one the user has said not to write.
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        reason = ErrorText(ERROR_ACCESS_DENIED);
+        return Target::Refused;
+    }
+    if (info.nNumberOfLinks > 1) {
+        reason =
+            Tr("die Datei hat %d harte Links; eine neue Datei unter diesem Namen würde "
+               "sie von den anderen trennen",
+               static_cast<std::uint64_t>(info.nNumberOfLinks));
+        return Target::Refused;
+    }
+    // Whether the user may write the file itself (its access rights, or
+    // another program holding it without sharing).
+    const HANDLE writable = CreateFileW(Wide(target).c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (writable == INVALID_HANDLE_VALUE) {
+        reason = LastErrorText();
+        return Target::Refused;
+    }
+    CloseHandle(writable);
+    return Target::Replaceable;
+}
+
+// Puts the closed temporary file in the target's place.
+bool PutInPlace(const fs::path& temporary, const fs::path& target, bool replace, DWORD& error) {
+    if (replace) {
+        if (ReplaceFileW(Wide(target).c_str(), Wide(temporary).c_str(), nullptr,
+                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            return true;
+        }
+        error = GetLastError();
+        // The old file is gone but the new one kept its name: name it now.
+        if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) return false;
+    }
+    if (MoveFileExW(Wide(temporary).c_str(), Wide(target).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    error = GetLastError();
+    return false;
+}
+
+}  // namespace
+
+struct AtomicFileWriter::State {
+    HANDLE file = nullptr;
+    int slot = -1;  // in the list of files to remove when the program ends early
+    fs::path temporary;
+    fs::path target;
+    bool targetExists = false;
+};
+
+AtomicFileWriter::AtomicFileWriter() : state_(std::make_unique<State>()) {}
+
+AtomicFileWriter::~AtomicFileWriter() { abandon(); }
+
+// Symbolic links are rare on Windows and need rights to make; the target is
+// taken by its name.
+bool AtomicFileWriter::begin(const std::string& path, std::string& reason) {
+    abandon();
+    const fs::path target = PathFromUtf8(path);
+    const fs::path folder = target.parent_path();
+    const Target check = CheckTarget(target, reason);
+    if (check == Target::Refused) return false;
+    RemoveLeftovers(folder);
+    DWORD error = 0;
+    state_->file = CreateTemporary(folder, state_->temporary, error);
+    if (!state_->file) {
+        reason = FolderReason(folder, error);
+        return false;
+    }
+    state_->slot = RegisterPending(state_->file);
+    state_->target = target;
+    state_->targetExists = check == Target::Replaceable;
+    return true;
+}
+
+bool AtomicFileWriter::write(std::string_view bytes, std::string& reason) {
+    if (!state_->file) {
+        reason = ErrorText(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    if (WriteAll(state_->file, bytes)) return true;
+    reason = LastErrorText();
+    abandon();
+    return false;
+}
+
+bool AtomicFileWriter::commit(std::string& reason) {
+    if (!state_->file) {
+        reason = ErrorText(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    if (!FlushFileBuffers(state_->file)) {
+        reason = LastErrorText();
+        abandon();
+        return false;
+    }
+    // The replace needs the file closed. Until it has its final name a save
+    // running meanwhile may take it for a leftover; the replace then fails
+    // and the target stays as it was.
+    ReleasePending(state_->slot);
+    state_->slot = -1;
+    CloseHandle(state_->file);
+    state_->file = nullptr;
+    DWORD error = 0;
+    if (!PutInPlace(state_->temporary, state_->target, state_->targetExists, error)) {
+        const fs::path folder = state_->target.parent_path();
+        abandon();
+        reason = error == ERROR_ACCESS_DENIED ? FolderReason(folder, error) : ErrorText(error);
+        return false;
+    }
+    state_->temporary.clear();
+    return true;
+}
+
+void AtomicFileWriter::abandon() {
+    if (state_->file) {
+        ReleasePending(state_->slot);
+        MarkForDeletion(state_->file);
+        CloseHandle(state_->file);
+    } else if (!state_->temporary.empty()) {
+        DeleteFileW(Wide(state_->temporary).c_str());
+    }
+    state_->file = nullptr;
+    state_->slot = -1;
+    state_->temporary.clear();
+}
+
+void RemovePendingTemporaryFiles() {
+    for (std::atomic<HANDLE>& file : pending) {
+        if (HANDLE open = file.load()) MarkForDeletion(open);
+    }
+}
+
+}  // namespace zaz
