@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/backend_select.h"
 #include "backends/d2xx/d2xx_api.h"
+#include "backends/sim/bench_config.h"
 #include "core/clock.h"
 #include "core/link/connect.h"
 #include "core/link/link.h"
@@ -203,6 +205,29 @@ TEST(D2xxLibrary, MissingLibraryOrCallFailsEveryCallAndSaysWhatToInstall) {
         EXPECT_EQ(api.read(1, &byte, 1, received), FtOtherError);
         EXPECT_EQ(received, 0u);
     }
+}
+
+TEST(D2xxLibrary, LoadedAtTheFirstSearchOfRealAdaptersOnly) {
+    ScopedEnvironment path(L"PATH", PathWithStandIn());
+    ScopedEnvironment bench(L"ZAZODUR_D2XX_BENCH", std::nullopt);  // the built-in bench
+    const auto loaded = [] { return GetModuleHandleW(kD2xxFile) != nullptr; };
+    ASSERT_FALSE(loaded());
+    VirtualClock clock;
+
+    BackendOptions simulated;
+    simulated.simulate = true;
+    Backend sim = MakeBackend(simulated, clock);
+    ASSERT_NE(sim.api, nullptr) << sim.error;
+    EXPECT_EQ(ListAdapters(*sim.api, kSearchMaxAdapters).size(), 1u);
+    EXPECT_FALSE(loaded()) << "the simulated bench needs no adapter library";
+
+    Backend real = MakeBackend(BackendOptions{}, clock);
+    ASSERT_NE(real.api, nullptr) << real.error;
+    EXPECT_FALSE(loaded()) << "choosing real adapters does not load it yet";
+    const std::vector<AdapterEntry> found = ListAdapters(*real.api, kSearchMaxAdapters);
+    EXPECT_TRUE(loaded());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].portId, kDefaultPortId);
 }
 
 }  // namespace
