@@ -40,7 +40,7 @@ protected:
         folder = fs::temp_directory_path() / ("zaz_cli_files_" + std::to_string(::getpid()));
         fs::create_directories(folder);
         bench = (folder / "bench.ini").string();
-        std::ofstream(bench) << "; mine\n[adapter1]\n[device1]\n";
+        std::ofstream(bench, std::ios::binary) << "; mine\n[adapter1]\n[device1]\n";
     }
     void TearDown() override { fs::remove_all(folder); }
 
@@ -306,7 +306,7 @@ TEST_F(CliSettingsFiles, HexBinWritesTheWholeImageOrLeavesTheOldFile) {
 // ---- The simulated bench and runs at the same time ----
 
 TEST_F(CliSettingsFiles, RunsAtTheSameTimeLoseNoWriteOnTheBench) {
-    std::ofstream(bench, std::ios::trunc) << "; shared\n[adapter1]\n[device1]\nOn = 100\n";
+    std::ofstream(bench, std::ios::binary) << "; shared\n[adapter1]\n[device1]\nOn = 100\n";
     constexpr int kRuns = 20;
     std::vector<ProgramProcess> runs;
     for (int i = 0; i < kRuns; ++i) {
