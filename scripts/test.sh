@@ -21,21 +21,7 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
 # Each fuzzing harness for a few seconds from its seeds.
 "$zazodur_root/fuzz/run.sh" "${ZAZODUR_FUZZ_SECONDS:-5}"
 
-# The command line for Windows, cross-built with MinGW-w64, and its tests
-# run through Wine in a prefix of this run's own (no Mono or Gecko download;
-# one wineserver for all test programs, ended with the stage).
+# The command line for Windows, cross-built and tested under Wine.
 if [ -x /usr/lib/wine/wine64 ]; then
-    export WINEPREFIX="$zazodur_root/build/wineprefix" WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml="
-    rm -rf "$WINEPREFIX"
-    /usr/lib/wine/wine64 wineboot -i
-    wineserver -p
-    trap 'wineserver -k || true' EXIT
-    "$zazodur_root/scripts/build-windows.sh" --tests
-    cd "$zazodur_root/build-windows"
-    ctest --output-on-failure -j "$(nproc)"
-    # The same commands print the same on Linux and on Windows.
-    cd "$zazodur_root/build"
-    ctest --output-on-failure -R '^WindowsSameOutput$'
-    wineserver -k || true
+    "$zazodur_root/scripts/test-windows.sh"
 fi

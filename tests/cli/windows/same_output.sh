@@ -29,6 +29,7 @@ runs=(
     connect --
     read --
     read --save "Gerät Größe.ini" --
+    read --save "Gerät Größe.ini" --
     send --yes "Einstellungen Größe.ini" --
     --json connect --
     flash --yes "firmware.hex" --
