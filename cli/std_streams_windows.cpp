@@ -24,6 +24,8 @@ HANDLE Handle(StdStream stream) {
     return INVALID_HANDLE_VALUE;
 }
 
+constexpr std::size_t kConsoleBuffer = 16 * 1024;
+
 // What the program changed on its console, to put back at exit: the console
 // outlives the program and belongs to the shell that started it.
 struct ConsoleState {
@@ -77,6 +79,11 @@ void PrepareProcess() {
     std::fflush(stderr);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    // Unbuffered, the C runtime hands a console one byte at a time, and the
+    // console shows each byte of a UTF-8 character as a broken one. With a
+    // buffer every flush (after each line, each prompt) passes whole text.
+    if (IsTerminal(StdStream::kOut)) std::setvbuf(stdout, nullptr, _IOFBF, kConsoleBuffer);
+    if (IsTerminal(StdStream::kErr)) std::setvbuf(stderr, nullptr, _IOFBF, kConsoleBuffer);
     std::atexit(RestoreConsole);
 }
 
