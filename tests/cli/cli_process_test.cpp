@@ -64,6 +64,16 @@ TEST_F(CliProcess, OutputIntoAFileKeepsTheProgramsBytes) {
     EXPECT_EQ(run.err, "");
 }
 
+// Empty input (NUL on Windows, /dev/null elsewhere) is a device, but no
+// terminal: the question before a send cannot be answered there.
+TEST_F(CliProcess, InputFromTheNullDeviceAsksForYes) {
+    const std::string settings = path("send.ini");
+    std::ofstream(PathFromUtf8(settings)) << "[settings]\nOn=100\n";
+    const ProgramRun run = RunProgramProcess({"--lang=de", "--simulate", "send", settings});
+    EXPECT_EQ(run.status, kExitUsage) << run.out << run.err;
+    EXPECT_NE(run.err.find("Mit --yes bestätigen."), std::string::npos) << run.err;
+}
+
 // "2>&1": an error line reaches the one file once, not once per stream.
 TEST_F(CliProcess, AnErrorLineIsWrittenOnceWhenBothStreamsShareAFile) {
     const std::string both = path("both.txt");
