@@ -214,11 +214,16 @@ std::optional<std::string> printUnsigned(const std::string& spec, Length length,
 std::optional<std::string> printConversion(const Conversion& conv, const FormatArg& arg) {
     const std::string spec = "%" + conv.flagsWidthPrecision;
     const std::string withLength = spec + conv.lengthText + conv.conversion;
+    // "%lu" prints 64 bits wherever the program runs, as on 64-bit Linux;
+    // Windows' long has 32 bits and would cut a large value short.
+    const bool wideLong = conv.length == Length::L && sizeof(long) < sizeof(long long);
+    const std::string integerSpec = wideLong ? spec + "ll" + conv.conversion : withLength;
+    const Length integerLength = wideLong ? Length::Ll : conv.length;
     switch (conv.kind) {
         case Kind::Signed:
-            return printSigned(withLength, conv.length, integerBits(arg));
+            return printSigned(integerSpec, integerLength, integerBits(arg));
         case Kind::Unsigned:
-            return printUnsigned(withLength, conv.length, integerBits(arg));
+            return printUnsigned(integerSpec, integerLength, integerBits(arg));
         // A length on %c would ask for a wide character; the texts print bytes.
         case Kind::Char:
             return printOne(spec + 'c', static_cast<int>(integerBits(arg)));

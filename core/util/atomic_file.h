@@ -4,9 +4,10 @@
 //
 // The new contents go into a temporary file beside the target, named
 // ".zaz" + 8 letters or digits + ".tmp" (short, so any valid target name
-// works). The writer holds a lock on it while it lives; a file of that
-// pattern that nobody holds is left over from a killed run and is removed by
-// the next save into its folder.
+// works). The writer holds it while it lives (locked on POSIX systems; on
+// Windows open without letting others delete it); a file of that pattern
+// that nobody holds is left over from a killed run and is removed by the
+// next save into its folder. Names are UTF-8.
 #include <functional>
 #include <memory>
 #include <string>

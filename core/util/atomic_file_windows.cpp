@@ -46,9 +46,15 @@ void ReleasePending(int slot) {
     if (slot >= 0) pending[static_cast<std::size_t>(slot)].store(nullptr);
 }
 
-// The file goes when its last handle closes, at the latest when the process
-// ends.
+// Removes the file's name at once where the system can (Windows 10 and
+// later); elsewhere the file goes when its last handle closes, at the latest
+// when the process ends.
 void MarkForDeletion(HANDLE file) {
+    FILE_DISPOSITION_INFO_EX now{};
+    now.Flags = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
+    // FileDispositionInfoEx, which the headers name only for newer targets.
+    constexpr auto kDispositionEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+    if (SetFileInformationByHandle(file, kDispositionEx, &now, sizeof now)) return;
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
     SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
@@ -123,7 +129,7 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 // when it may not be replaced.
 enum class Target { Missing, Replaceable, Refused };
 
-Target CheckTarget(const fs::path& target, std::string& reason) {
+Target CheckTarget(const fs::path& target, DWORD& attributes, std::string& reason) {
     // FILE_FLAG_BACKUP_SEMANTICS opens a folder too, to say what it is.
     const HANDLE file = CreateFileW(Wide(target).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -157,6 +163,7 @@ Target CheckTarget(const fs::path& target, std::string& reason) {
         reason = ErrorText(ERROR_ACCESS_DENIED);
         return Target::Refused;
     }
+    attributes = info.dwFileAttributes;
     if (info.nNumberOfLinks > 1) {
         reason =
             Tr("die Datei hat %d harte Links; eine neue Datei unter diesem Namen würde "
@@ -175,6 +182,16 @@ Target CheckTarget(const fs::path& target, std::string& reason) {
     }
     CloseHandle(writable);
     return Target::Replaceable;
+}
+
+// Gives the new file the old one's attributes (hidden, system, archive, not
+// indexed). ReplaceFileW does so too, but not every implementation of it.
+bool KeepAttributes(HANDLE file, DWORD attributes) {
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+    basic.FileAttributes = (attributes & kKept) != 0 ? attributes & kKept : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 }
 
 // Puts the closed temporary file in the target's place.
@@ -204,6 +221,7 @@ struct AtomicFileWriter::State {
     fs::path temporary;
     fs::path target;
     bool targetExists = false;
+    DWORD targetAttributes = 0;
 };
 
 AtomicFileWriter::AtomicFileWriter() : state_(std::make_unique<State>()) {}
@@ -216,7 +234,8 @@ bool AtomicFileWriter::begin(const std::string& path, std::string& reason) {
     abandon();
     const fs::path target = PathFromUtf8(path);
     const fs::path folder = target.parent_path();
-    const Target check = CheckTarget(target, reason);
+    DWORD attributes = 0;
+    const Target check = CheckTarget(target, attributes, reason);
     if (check == Target::Refused) return false;
     RemoveLeftovers(folder);
     DWORD error = 0;
@@ -228,6 +247,7 @@ bool AtomicFileWriter::begin(const std::string& path, std::string& reason) {
     state_->slot = RegisterPending(state_->file);
     state_->target = target;
     state_->targetExists = check == Target::Replaceable;
+    state_->targetAttributes = attributes;
     return true;
 }
 
@@ -247,7 +267,8 @@ bool AtomicFileWriter::commit(std::string& reason) {
         reason = ErrorText(ERROR_INVALID_HANDLE);
         return false;
     }
-    if (!FlushFileBuffers(state_->file)) {
+    if ((state_->targetExists && !KeepAttributes(state_->file, state_->targetAttributes)) ||
+        !FlushFileBuffers(state_->file)) {
         reason = LastErrorText();
         abandon();
         return false;

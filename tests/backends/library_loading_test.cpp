@@ -3,8 +3,10 @@
 // Each case runs in a child process, so that what another test loaded into
 // this one does not count.
 #include <gtest/gtest.h>
+#ifdef ZAZODUR_HAVE_LIBFTDI
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>

@@ -200,7 +200,9 @@ TEST_F(SettingsFileTest, ASaveThatFailsNamesTheFileAndWhyAndKeepsTheOldFile) {
     EXPECT_NE(error.find("nach " + path("plain") + "/x.ini kann nicht geschrieben werden"),
               std::string::npos)
         << error;
+#ifndef _WIN32
     EXPECT_NE(error.find(std::strerror(ENOTDIR)), std::string::npos) << error;  // any language
+#endif
     EXPECT_EQ(read(path("plain")), "not a folder");
 }
 
@@ -309,6 +311,7 @@ TEST_F(SettingsFileTest, ChangedValuesNameTheNumberAsItStandsInTheFile) {
               (std::vector<std::string>{"DynTime 70000 4464", "LED2Logic 256 0", "Off -1 255"}));
 }
 
+#ifndef _WIN32
 // The save runs as "nobody" when the test runs as root, who may write anything.
 void RunAsNobody() {
     if (::geteuid() == 0 && ::setuid(65534) != 0) _exit(2);
@@ -338,6 +341,7 @@ TEST_F(SettingsFileTest, AFileTheUserMayNotWriteIsNotReplaced) {
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 1);
 }
+#endif
 
 TEST_F(SettingsFileTest, AFileWithSeveralNamesIsNotSplit) {
     const std::string old = "[settings]\r\nOn=5\r\n";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/text/translate.h"
+#include "core/util/environment.h"
 
 namespace zaz {
 namespace {
@@ -108,14 +109,14 @@ class Translation : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : kLocaleVariables) {
-            if (const char* value = std::getenv(name)) saved_[name] = value;
-            unsetenv(name);
+            if (const auto value = EnvironmentValue(name)) saved_[name] = *value;
+            RemoveEnvironmentValue(name);
         }
         dir_ = ProgramDirectory("");
     }
     void TearDown() override {
         UseLanguage(dir_, "de");
-        for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : saved_) SetEnvironmentValue(name.c_str(), value);
     }
 
     static constexpr const char* kLocaleVariables[] = {"LANG",       "LC_ALL",   "LC_MESSAGES",
@@ -149,7 +150,7 @@ TEST_F(Translation, SwitchesBetweenGermanAndEnglishWithoutSystemLocale) {
 TEST_F(Translation, KeepsTheDecimalPointAndReportsAMissingFolder) {
     // Any numeric locale from the environment must be undone (a German one
     // would print 2,5); C.UTF-8 is the one every glibc system has.
-    setenv("LC_NUMERIC", "C.UTF-8", 1);
+    SetEnvironmentValue("LC_NUMERIC", "C.UTF-8");
     UseLanguage(dir_, "en");
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     EXPECT_EQ(Format("%.1f", 2.5), "2.5");
@@ -172,9 +173,9 @@ TEST_F(Translation, LanguageComesFromArgumentsThenEnvironment) {
     };
     for (const Case& c : cases) {
         if (c.environment)
-            setenv("ZAZODUR_LANG", *c.environment, 1);
+            SetEnvironmentValue("ZAZODUR_LANG", *c.environment);
         else
-            unsetenv("ZAZODUR_LANG");
+            RemoveEnvironmentValue("ZAZODUR_LANG");
         std::vector<char*> argv;
         for (const char* arg : c.argv) argv.push_back(const_cast<char*>(arg));
         EXPECT_EQ(LanguageFromArguments(static_cast<int>(argv.size()), argv.data()), c.expected)

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "backends/sim/bench_config.h"
 #include "core/link/link.h"
@@ -153,11 +155,18 @@ TEST(BenchFile, OnlyRegularFilesOfAtMostOneMebibyteAreRead) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("zaz_bench_files_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    const std::string fifo = (folder / "fifo").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string big = (folder / "big.ini").string();
     std::ofstream(big) << "[adapter1]\n" << std::string(1 << 20, ';') << "\n";
-    for (const std::string& path : {folder.string(), std::string("/dev/zero"), fifo, big}) {
+    std::vector<std::string> paths = {folder.string(), big};
+#ifdef _WIN32
+    paths.push_back("NUL");  // a device
+#else
+    const std::string fifo = (folder / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    paths.push_back("/dev/zero");
+    paths.push_back(fifo);
+#endif
+    for (const std::string& path : paths) {
         BenchConfig bench = DefaultBench();
         std::string error;
         EXPECT_FALSE(LoadBenchFile(path, bench, error)) << path;  // and returns at once

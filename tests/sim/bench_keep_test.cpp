@@ -133,6 +133,7 @@ TEST_F(BenchKeepTest, TwoRunsAtOnceKeepEachOthersWrites) {
     EXPECT_TRUE(fs::exists(path(".b.ini.lock")));
 }
 
+#ifndef _WIN32
 TEST(BenchStateFile, FollowsTheStateFolderOfTheUser) {
     const char* savedState = std::getenv("XDG_STATE_HOME");
     const char* savedHome = std::getenv("HOME");
@@ -156,6 +157,7 @@ TEST(BenchStateFile, FollowsTheStateFolderOfTheUser) {
     savedState ? ::setenv("XDG_STATE_HOME", keepState.c_str(), 1) : ::unsetenv("XDG_STATE_HOME");
     savedHome ? ::setenv("HOME", keepHome.c_str(), 1) : ::unsetenv("HOME");
 }
+#endif
 
 }  // namespace
 }  // namespace zaz

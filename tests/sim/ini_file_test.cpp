@@ -1,11 +1,13 @@
 #include "core/util/ini_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -187,6 +189,7 @@ TEST_F(IniSaveTest, AddedLinesFollowTheFileAndALastLineGetsItsEnd) {
     EXPECT_EQ(ini.text(), "[s]\nk=old\nk2=v\n[t]\r\nz=1\ny=2\n");
 }
 
+#ifndef _WIN32
 TEST_F(IniSaveTest, APlantedLinkIsNeverWrittenThrough) {
     write(path("victim"), "precious");
     write(path("a.ini"), "[s]\nk=old\n");
@@ -239,6 +242,7 @@ TEST_F(IniSaveTest, TemporaryNamesAreShortAndLeftoversOfKilledRunsGo) {
     EXPECT_TRUE(IsTemporaryFileName(".zaz0a1b2c3d.tmp"));
     EXPECT_FALSE(IsTemporaryFileName(".zaz0a1b2c3.tmp"));
 }
+#endif
 
 TEST_F(IniSaveTest, AWriterStoppedBeforeItsCommitLeavesNothing) {
     write(path("out.bin"), "old image");
@@ -257,9 +261,19 @@ TEST_F(IniSaveTest, AWriterStoppedBeforeItsCommitLeavesNothing) {
     std::string reason;
     ASSERT_TRUE(writer.begin(path("out.bin"), reason)) << reason;
     RemovePendingTemporaryFiles();
+#ifdef _WIN32
+    // Before Windows 10 the name stays until the writer's handle closes (at
+    // the latest when the program ends), but the file opens no more.
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        if (entry.path().filename() == "out.bin") continue;
+        EXPECT_FALSE(std::ifstream(entry.path()).is_open()) << entry.path();
+    }
+#else
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
+#endif
 }
 
+#ifndef _WIN32
 TEST_F(IniSaveTest, ALinkSavesToItsTargetAndTheModeIsKept) {
     std::filesystem::create_directories(folder_ / "real");
     write(path("real/a.ini"), "[s]\nk=old\n");
@@ -314,6 +328,7 @@ TEST_F(IniSaveTest, AFolderWithoutWriteRightsIsReportedAsSuch) {
         ::testing::ExitedWithCode(1), "keine Schreibrechte im Ordner");
     EXPECT_EQ(read(path("a.ini")), "[s]\nk=old\n");
 }
+#endif
 
 TEST_F(IniSaveTest, OnlyRegularFilesAreRead) {
     std::filesystem::create_directories(folder_ / "dir");
@@ -323,9 +338,14 @@ TEST_F(IniSaveTest, OnlyRegularFilesAreRead) {
         std::string reason;
     } cases[] = {
         {path("dir"), "ist ein Ordner"},
+#ifdef _WIN32
+        {"NUL", "ist keine gewöhnliche Datei"},
+        {path("missing"), "Datei oder Verzeichnis nicht gefunden"},
+#else
         {"/dev/zero", "ist keine gewöhnliche Datei"},
-        {path("big"), "größer als 1000 Bytes"},
         {path("missing"), std::strerror(ENOENT)},
+#endif
+        {path("big"), "größer als 1000 Bytes"},
     };
     for (const auto& c : cases) {
         IniFile ini;

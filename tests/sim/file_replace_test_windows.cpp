@@ -1,0 +1,187 @@
+// What the file code does on Windows, where files are held, locked and
+// protected by other means than on POSIX systems.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// After windows.h:
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backends/sim/bench_keep.h"
+#include "backends/sim/bench_lock.h"
+#include "core/util/atomic_file.h"
+#include "core/util/environment.h"
+#include "core/util/ini_file.h"
+#include "core/util/utf8_path.h"
+
+namespace zaz {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  PathFromUtf8(std::string("zaz_windows_files_ä_") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        fs::remove_all(folder_);
+    }
+    // UTF-8 name of a file in the test's folder.
+    std::string path(const std::string& name) const { return PathToUtf8(folder_ / PathFromUtf8(name)); }
+    static void write(const std::string& file, const std::string& bytes) {
+        std::ofstream(PathFromUtf8(file), std::ios::binary) << bytes;
+    }
+    static std::string read(const std::string& file) {
+        std::ifstream in(PathFromUtf8(file), std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            found.push_back(PathToUtf8(entry.path().filename()));
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    static bool edit(const std::string& file, std::string& error) {
+        IniFile ini;
+        if (!ini.load(file, error)) return false;
+        ini.set("s", "k", "new");
+        return ini.save(file, error);
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(WindowsFileTest, NamesWithUmlautsSaveAndLoad) {
+    write(path("Einstellungen-ä.ini"), "[s]\r\nk=old\r\n");
+    std::string error;
+    ASSERT_TRUE(edit(path("Einstellungen-ä.ini"), error)) << error;
+    EXPECT_EQ(read(path("Einstellungen-ä.ini")), "[s]\r\nk=new\r\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"Einstellungen-ä.ini"});
+}
+
+TEST_F(WindowsFileTest, AReadOnlyFileIsNotReplaced) {
+    write(path("ro.ini"), "[s]\r\nk=old\r\n");
+    ASSERT_TRUE(SetFileAttributesW(PathFromUtf8(path("ro.ini")).c_str(), FILE_ATTRIBUTE_READONLY));
+    std::string error;
+    EXPECT_FALSE(edit(path("ro.ini"), error));
+    EXPECT_NE(error.find("nach " + path("ro.ini") + " kann nicht geschrieben werden: "),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("Keine Berechtigung"), std::string::npos) << error;
+    EXPECT_EQ(read(path("ro.ini")), "[s]\r\nk=old\r\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"ro.ini"});
+}
+
+TEST_F(WindowsFileTest, AReplaceGivesTheWholeNewFileAndKeepsItsAttributes) {
+    write(path("big.bin"), std::string(100000, 'o'));
+    ASSERT_TRUE(SetFileAttributesW(PathFromUtf8(path("big.bin")).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const std::string bytes(3 << 20, 'n');
+    std::string reason;
+    ASSERT_TRUE(ReplaceFileContents(path("big.bin"), bytes, reason)) << reason;
+    EXPECT_EQ(read(path("big.bin")), bytes);
+    EXPECT_NE(GetFileAttributesW(PathFromUtf8(path("big.bin")).c_str()) & FILE_ATTRIBUTE_HIDDEN,
+              0u);
+    // A new file is made whole as well.
+    ASSERT_TRUE(ReplaceFileContents(path("neu-ü.bin"), "x", reason)) << reason;
+    EXPECT_EQ(read(path("neu-ü.bin")), "x");
+    EXPECT_EQ(names(), (std::vector<std::string>{"big.bin", "neu-ü.bin"}));
+}
+
+TEST_F(WindowsFileTest, LeftoversOfKilledRunsGoButHeldOnesStay) {
+    write(path("a.ini"), "[s]\nk=old\n");
+    write(path(".zazdeadrun1.tmp"), "half");
+    write(path(".zazheldnow1.tmp"), "busy");
+    write(path(".zaz-other.tmp"), "not ours");
+    // A living writer holds its file without sharing the right to delete it.
+    const HANDLE held = CreateFileW(PathFromUtf8(path(".zazheldnow1.tmp")).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::string error;
+    EXPECT_TRUE(edit(path("a.ini"), error)) << error;
+    CloseHandle(held);
+    EXPECT_EQ(names(), (std::vector<std::string>{".zaz-other.tmp", ".zazheldnow1.tmp", "a.ini"}));
+    EXPECT_EQ(read(path(".zazheldnow1.tmp")), "busy");
+}
+
+TEST_F(WindowsFileTest, AFileAtTheTemporaryNameIsNeverWritten) {
+    write(path("victim"), "precious");
+    write(path(".zazplanted.tmp"), "precious too");
+    write(path("a.ini"), "[s]\nk=old\n");
+    std::vector<std::string> tries = {".zazplanted.tmp", ".zazsecond1.tmp"};
+    SetTemporaryNameSource([&] {
+        const std::string name = tries.front();
+        if (tries.size() > 1) tries.erase(tries.begin());
+        return name;
+    });
+    // Held open, so that the leftover cleaner leaves it for this test.
+    const HANDLE held = CreateFileW(PathFromUtf8(path(".zazplanted.tmp")).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::string error;
+    const bool ok = edit(path("a.ini"), error);
+    CloseHandle(held);
+    SetTemporaryNameSource({});
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(read(path(".zazplanted.tmp")), "precious too");
+    EXPECT_EQ(read(path("a.ini")), "[s]\nk=new\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{".zazplanted.tmp", "a.ini", "victim"}));
+}
+
+// Whether another handle could lock the file now (without waiting).
+bool LockableNow(const std::string& file) {
+    const HANDLE other = CreateFileW(PathFromUtf8(file).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+    if (other == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED range{};
+    const bool locked =
+        LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range);
+    if (locked) UnlockFileEx(other, 0, 1, 0, &range);
+    CloseHandle(other);
+    return locked;
+}
+
+TEST_F(WindowsFileTest, TheBenchLockExcludesOthersUntilReleased) {
+    const std::string lockFile = path(".bench-ö.ini.lock");
+    {
+        BenchLock lock;
+        std::string reason;
+        ASSERT_TRUE(lock.take(lockFile, reason)) << reason;
+        EXPECT_FALSE(LockableNow(lockFile));
+    }
+    EXPECT_TRUE(LockableNow(lockFile));
+}
+
+TEST(WindowsBenchStateFile, LiesInTheLocalApplicationDataFolder) {
+    const std::optional<std::string> saved = EnvironmentValue("LOCALAPPDATA");
+    ASSERT_TRUE(SetEnvironmentValue("LOCALAPPDATA", "C:\\Users\\Jörg\\AppData\\Local"));
+    EXPECT_EQ(DefaultBenchStateFile(), "C:\\Users\\Jörg\\AppData\\Local\\zazodur\\bench.ini");
+    // Not absolute: the system's own folder.
+    ASSERT_TRUE(SetEnvironmentValue("LOCALAPPDATA", "relative"));
+    const std::string known = DefaultBenchStateFile();
+    EXPECT_TRUE(PathFromUtf8(known).is_absolute()) << known;
+    EXPECT_TRUE(known.ends_with("\\zazodur\\bench.ini")) << known;
+    if (saved) SetEnvironmentValue("LOCALAPPDATA", *saved);
+}
+
+}  // namespace
+}  // namespace zaz
