@@ -91,7 +91,9 @@ Backend MakeBackend(const BackendOptions& options, Clock& clock) {
             backend.badFile = true;
             return backend;
         }
-        auto out = std::make_unique<std::ofstream>(PathFromUtf8(options.traceFile), std::ios::trunc);
+        // Binary: the same bytes on every system, LF line ends included.
+        auto out = std::make_unique<std::ofstream>(PathFromUtf8(options.traceFile),
+                                                   std::ios::trunc | std::ios::binary);
         if (!*out) {
             backend.error =
                 Tr("Die Trace-Datei %s kann nicht geschrieben werden.", options.traceFile);
