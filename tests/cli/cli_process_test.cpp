@@ -64,5 +64,19 @@ TEST_F(CliProcess, OutputIntoAFileKeepsTheProgramsBytes) {
     EXPECT_EQ(run.err, "");
 }
 
+// "2>&1": an error line reaches the one file once, not once per stream.
+TEST_F(CliProcess, AnErrorLineIsWrittenOnceWhenBothStreamsShareAFile) {
+    const std::string both = path("both.txt");
+    {
+        ProgramProcess run({"--lang=de", "hex", path("fehlt.hex")}, ProgramOutput::kMerged, both);
+        EXPECT_EQ(run.wait(), kExitFile);
+    }
+    std::ifstream in(PathFromUtf8(both), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string line = "Fehler: kann Datei nicht öffnen: " + path("fehlt.hex");
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line)) << text;
+}
+
 }  // namespace
 }  // namespace zaz::cli

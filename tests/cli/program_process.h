@@ -12,6 +12,7 @@ namespace zaz::cli {
 enum class ProgramOutput {
     kFile,        // into the file `outFile` (discarded when empty)
     kClosedPipe,  // into a pipe whose reading end is already closed
+    kMerged,      // standard output and error both into `outFile`, as "2>&1" does
 };
 
 class ProgramProcess {

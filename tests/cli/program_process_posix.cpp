@@ -30,7 +30,7 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& args, ProgramOutp
         argv.push_back(nullptr);
         ::dup2(::open("/dev/null", O_RDONLY), 0);
         ::dup2(output == ProgramOutput::kClosedPipe ? closedPipe[1] : OpenOutput(outFile), 1);
-        ::dup2(OpenOutput(errFile), 2);
+        ::dup2(output == ProgramOutput::kMerged ? 1 : OpenOutput(errFile), 2);
         ::execv(argv[0], argv.data());
         _exit(127);
     }

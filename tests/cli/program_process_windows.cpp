@@ -67,7 +67,7 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& args, ProgramOutp
     } else {
         out = OpenOutput(outFile);
     }
-    HANDLE err = OpenOutput(errFile);
+    HANDLE err = output == ProgramOutput::kMerged ? INVALID_HANDLE_VALUE : OpenOutput(errFile);
     HANDLE in = Inheritable(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, 0, nullptr));
     STARTUPINFOW startup{};
@@ -75,7 +75,7 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& args, ProgramOutp
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
     startup.hStdOutput = out;
-    startup.hStdError = err;
+    startup.hStdError = output == ProgramOutput::kMerged ? out : err;
     PROCESS_INFORMATION process{};
     if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                        &startup, &process)) {
