@@ -12,10 +12,11 @@ zazodur_install_packages $zazodur_windows_packages
 export WINEPREFIX="$zazodur_root/build/wineprefix" WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
-mkdir -p "$zazodur_root/build"
-/usr/lib/wine/wine64 wineboot -i
+mkdir -p "$WINEPREFIX"
+# The server first, so that it is the one kept running (a second -p fails).
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+/usr/lib/wine/wine64 wineboot -i 2>/dev/null
 
 "$zazodur_root/scripts/build-windows.sh" --tests
 cd "$zazodur_root/build-windows"
