@@ -15,6 +15,9 @@
 #ifdef ZAZODUR_HAVE_LIBFTDI
 #include "backends/libftdi/libftdi_api.h"
 #endif
+#ifdef ZAZODUR_HAVE_D2XX
+#include "backends/d2xx/d2xx_api.h"
+#endif
 
 namespace zaz {
 
@@ -50,7 +53,10 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 std::unique_ptr<FtdiApi> MakeReal([[maybe_unused]] Clock& clock, Backend& backend) {
-#ifdef ZAZODUR_HAVE_LIBFTDI
+#if defined(ZAZODUR_HAVE_D2XX)
+    (void)backend;
+    return std::make_unique<D2xxApi>();
+#elif defined(ZAZODUR_HAVE_LIBFTDI)
     (void)backend;
     return std::make_unique<LibFtdiApi>(clock);
 #else
@@ -85,8 +91,9 @@ Backend MakeBackend(const BackendOptions& options, Clock& clock) {
             backend.badFile = true;
             return backend;
         }
-        auto out =
-            std::make_unique<std::ofstream>(PathFromUtf8(options.traceFile), std::ios::trunc);
+        // Binary: the same bytes on every system, LF line ends included.
+        auto out = std::make_unique<std::ofstream>(PathFromUtf8(options.traceFile),
+                                                   std::ios::trunc | std::ios::binary);
         if (!*out) {
             backend.error =
                 Tr("Die Trace-Datei %s kann nicht geschrieben werden.", options.traceFile);

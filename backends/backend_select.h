@@ -1,7 +1,8 @@
 #pragma once
 // Chooses the adapter library a front end works with, from its options:
-// the real adapters (libftdi) by default, the simulated bench with
-// --simulate[=FILE], and the wire trace around either with --trace FILE.
+// the real adapters (libftdi on Linux, the D2XX library on Windows) by
+// default, the simulated bench with --simulate[=FILE], and the wire trace
+// around either with --trace FILE.
 #include <memory>
 #include <string>
 

@@ -1,13 +1,12 @@
 #include "cli/cli_device.h"
 
-#include <unistd.h>
-
 #include <csignal>
 #include <iostream>
 
 #include "cli/cli_signals.h"
 #include "cli/exit_codes.h"
 #include "cli/json_report.h"
+#include "cli/std_streams.h"
 #include "core/link/connect.h"
 #include "core/service/eeprom_cells.h"
 #include "core/text/translate.h"
@@ -125,7 +124,7 @@ int RestoreOperatingMode(CliSession& session) {
 
 int ConfirmCli(CliSession& session, const std::string& question) {
     if (session.options.yes) return kExitOk;
-    if (!isatty(STDIN_FILENO)) {
+    if (!IsTerminal(StdStream::kIn)) {
         session.fail(
             Tr("Keine Rückfrage möglich: die Eingabe ist kein Terminal. Mit --yes "
                "bestätigen."));

@@ -1,7 +1,5 @@
 #include "cli/cli_session.h"
 
-#include <sys/stat.h>
-
 #include "cli/cli_signals.h"
 #include "cli/exit_codes.h"
 #include "cli/json_report.h"
@@ -10,13 +8,6 @@
 #include "core/text/translate.h"
 
 namespace zaz::cli {
-
-bool SameDestination(int fd1, int fd2) {
-    struct stat a {};
-    struct stat b {};
-    if (fstat(fd1, &a) != 0 || fstat(fd2, &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 std::optional<std::uint32_t> ChosenPortId(CliSession& session) {
     if (session.options.port) return *session.options.port;

@@ -40,9 +40,6 @@ private:
     bool merged_;
 };
 
-// True when the two descriptors lead to the same file, terminal or pipe.
-bool SameDestination(int fd1, int fd2);
-
 struct CliSession {
     FtdiApi& api;
     Clock& clock;

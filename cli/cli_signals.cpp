@@ -1,66 +1,28 @@
 #include "cli/cli_signals.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace zaz::cli {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-volatile std::sig_atomic_t gFirst = 0;
-volatile std::sig_atomic_t gSecond = 0;
-
-struct Saved {
-    bool held = false;
-    struct sigaction action {};
-};
-Saved gSavedStop[3];
-Saved gSavedPipe;
-bool gArmed = false;
-
-extern "C" void OnStopSignal(int signal) {
-    if (gFirst == 0) {
-        gFirst = signal;
-    } else {
-        gSecond = signal;
-    }
-}
-
-void Install(int signal, void (*handler)(int), Saved& saved) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    // Library calls and sleeps go on after the handler; the command itself
-    // looks at the note between its exchanges.
-    action.sa_flags = SA_RESTART;
-    saved.held = sigaction(signal, &action, &saved.action) == 0;
-}
-
-void Restore(int signal, Saved& saved) {
-    if (saved.held) sigaction(signal, &saved.action, nullptr);
-    saved.held = false;
-}
+// Lock-free, so a signal handler (POSIX) or the console's handler thread
+// (Windows) may write them while the command reads.
+std::atomic<int> gFirst{0};
+std::atomic<int> gSecond{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 }  // namespace
 
-SignalScope::SignalScope() {
+void NoteStopSignal(int signal) {
+    int none = 0;
+    if (!gFirst.compare_exchange_strong(none, signal)) gSecond = signal;
+}
+
+void ClearStopSignals() {
     gFirst = 0;
     gSecond = 0;
-    gArmed = false;
-    Install(SIGPIPE, SIG_IGN, gSavedPipe);
-}
-
-SignalScope::~SignalScope() {
-    for (int i = 0; i < 3; ++i) Restore(kStopSignals[i], gSavedStop[i]);
-    Restore(SIGPIPE, gSavedPipe);
-    gArmed = false;
-}
-
-void ArmStopSignals() {
-    if (gArmed) return;
-    gArmed = true;
-    for (int i = 0; i < 3; ++i) Install(kStopSignals[i], OnStopSignal, gSavedStop[i]);
 }
 
 bool StopRequested() { return gFirst != 0; }
@@ -74,8 +36,14 @@ std::string StopSignalName() {
             return "Ctrl-C";
         case SIGTERM:
             return "SIGTERM";
+#ifdef SIGHUP
         case SIGHUP:
             return "SIGHUP";
+#endif
+#ifdef SIGBREAK
+        case SIGBREAK:
+            return "Ctrl-Break";
+#endif
         default:
             return {};
     }
@@ -83,11 +51,10 @@ std::string StopSignalName() {
 
 void NoteStopSignalForTest(int signal) {
     if (signal == 0) {
-        gFirst = 0;
-        gSecond = 0;
+        ClearStopSignals();
         return;
     }
-    OnStopSignal(signal);
+    NoteStopSignal(signal);
 }
 
 }  // namespace zaz::cli

@@ -5,6 +5,14 @@
 // exchanges, puts the device into a known state, says so and exits with
 // 128 + the signal's number. SIGPIPE is ignored while a command runs, so a
 // closed output shows as a failed write, never as a kill in mid-block.
+//
+// Windows has console events instead: Ctrl-C is noted as SIGINT, Ctrl-Break
+// as SIGBREAK, and a closing console (or the end of the session) as SIGTERM.
+// Windows ends the process when the handler of a closing console returns, at
+// the latest after about 5 s, so that handler waits until the SignalScope
+// ends (the device restarted, the files written) before it returns.
+// cli_signals_posix.cpp and cli_signals_windows.cpp install the handlers;
+// cli_signals.cpp keeps the notes.
 #include <string>
 
 namespace zaz::cli {
@@ -20,7 +28,7 @@ public:
 };
 
 // From here on until the end of the SignalScope, SIGINT, SIGTERM and SIGHUP
-// are noted instead of ending the program. Called before the first exchange
+// (Windows: the console events) are noted instead of ending the program. Called before the first exchange
 // with a device (and before an output file is written); a signal that comes
 // earlier ends the program as usual, since nothing has been changed yet.
 void ArmStopSignals();
@@ -33,10 +41,23 @@ int StopSignal();
 bool SecondStopRequested();
 // 128 + StopSignal(): the exit status of a stopped command.
 int StopExitStatus();
-// "Ctrl-C", "SIGTERM" or "SIGHUP" for the first signal.
+// "Ctrl-C", "SIGTERM" or "SIGHUP" (Windows: "Ctrl-C", "Ctrl-Break" or
+// "SIGTERM") for the first signal.
 std::string StopSignalName();
+
+// Notes `signal` as the first or the second stop. Safe in a signal handler
+// and from another thread.
+void NoteStopSignal(int signal);
+// Clears the notes; each SignalScope starts with none.
+void ClearStopSignals();
 
 // Lets a test pretend that `signal` arrived (0 clears every note).
 void NoteStopSignalForTest(int signal);
+
+#ifdef _WIN32
+// The console control handler: takes a CTRL_*_EVENT code, returns whether
+// the event was handled. Tests call it as Windows would.
+bool HandleConsoleEvent(unsigned long event);
+#endif
 
 }  // namespace zaz::cli

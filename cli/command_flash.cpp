@@ -2,14 +2,13 @@
 // checked before the device is touched, so a bad file never leaves a device
 // in its bootloader; then the risk question (--yes), the connect, the
 // update-mode command and the block transfer over a link of its own.
-#include <unistd.h>
-
 #include <iostream>
 
 #include "cli/cli_device.h"
 #include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/std_streams.h"
 #include "cli/json_report.h"
 #include "cli/firmware_file.h"
 #include "core/link/link.h"
@@ -28,7 +27,7 @@ constexpr int kBarWidth = 30;
 class FlashProgress final : public TransferObserver, public Log {
 public:
     explicit FlashProgress(CliSession& session)
-        : session_(session), inPlace_(session.data == &std::cout && isatty(STDOUT_FILENO) != 0) {}
+        : session_(session), inPlace_(session.data == &std::cout && CanRewriteOutputLine()) {}
 
     Log& log() { return inPlace_ ? static_cast<Log&>(*this) : session_.log; }
 

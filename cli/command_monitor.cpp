@@ -1,13 +1,12 @@
 // monitor [--count N] and test-output: the device read every 400 ms, as the
 // window's monitoring does, one line per reading; the output test on top.
-#include <unistd.h>
-
 #include <iostream>
 
 #include "cli/cli_device.h"
 #include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/std_streams.h"
 #include "cli/json_report.h"
 #include "cli/service_args.h"
 #include "core/service/output_test.h"
@@ -73,7 +72,7 @@ std::string LevelBarText(const StatusBlock& block) {
 class ReadingOutput {
 public:
     explicit ReadingOutput(CliSession& session)
-        : session_(session), inPlace_(session.data == &std::cout && isatty(STDOUT_FILENO) != 0) {}
+        : session_(session), inPlace_(session.data == &std::cout && CanRewriteOutputLine()) {}
     ~ReadingOutput() {
         if (inPlace_ && written_) *session_.data << '\n' << std::flush;
     }

@@ -1,11 +1,15 @@
-#include <csignal>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/run_cli.h"
+#include "cli/std_streams.h"
 
 int main(int argc, char** argv) {
-    // A closed pipe on standard output is a failed write (exit 3 with a
-    // message), not a silent death by signal.
-    std::signal(SIGPIPE, SIG_IGN);
-    return zaz::cli::RunCli(argc, argv, std::cout, std::cerr);
+    zaz::cli::PrepareProcess();
+    std::vector<std::string> args = zaz::cli::ProgramArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& arg : args) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    return zaz::cli::RunCli(static_cast<int>(args.size()), pointers.data(), std::cout, std::cerr);
 }

@@ -1,7 +1,5 @@
 #include "cli/run_cli.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -16,6 +14,7 @@
 #include "cli/exit_codes.h"
 #include "cli/help.h"
 #include "cli/json_report.h"
+#include "cli/std_streams.h"
 #include "cli/suggest.h"
 #include "core/text/translate.h"
 
@@ -88,8 +87,7 @@ const CliCommand* ChooseCommand(const CliOptions& options, std::ostream& err) {
 
 // Standard output and standard error of the process lead to one place.
 bool MergedStreams(const std::ostream& out, const std::ostream& err) {
-    return &out == &std::cout && &err == &std::cerr &&
-           SameDestination(STDOUT_FILENO, STDERR_FILENO);
+    return &out == &std::cout && &err == &std::cerr && OutputAndErrorShareDestination();
 }
 
 // `help`, `help COMMAND`, `--help` and `COMMAND --help`; true when the

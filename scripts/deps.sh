@@ -9,10 +9,20 @@ zazodur_packages="$zazodur_packages nlohmann-json3-dev"
 # check and lintian.
 zazodur_packages="$zazodur_packages clang libclang-rt-14-dev dpkg-dev file help2man man-db"
 zazodur_packages="$zazodur_packages bash-completion appstream lintian"
+# The command line for Windows (build-windows.sh): the MinGW-w64 cross
+# compiler, GoogleTest's sources to build it with, and Wine to run the
+# Windows tests.
+zazodur_windows_packages="cmake make gettext googletest nlohmann-json3-dev g++-mingw-w64-x86-64 wine wine64"
+zazodur_packages="$zazodur_packages $zazodur_windows_packages"
 
 zazodur_install_deps() {
+    zazodur_install_packages $zazodur_packages "$@"
+}
+
+# Installs those of the given packages that are missing.
+zazodur_install_packages() {
     local missing=""
-    for p in $zazodur_packages "$@"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
     if [ -n "$missing" ]; then

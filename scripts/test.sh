@@ -20,3 +20,8 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
 
 # Each fuzzing harness for a few seconds from its seeds.
 "$zazodur_root/fuzz/run.sh" "${ZAZODUR_FUZZ_SECONDS:-5}"
+
+# The command line for Windows, cross-built and tested under Wine.
+if [ -x /usr/lib/wine/wine64 ]; then
+    "$zazodur_root/scripts/test-windows.sh"
+fi

@@ -201,7 +201,17 @@ bool KeepAttributes(HANDLE file, DWORD attributes) {
 }
 
 // Puts the closed temporary file in the target's place.
-bool PutInPlace(const fs::path& temporary, const fs::path& target, bool replace, DWORD& error) {
+bool PutInPlace(const fs::path& givenTemporary, const fs::path& givenTarget, bool replace,
+                DWORD& error) {
+    // ReplaceFileW fails on names without their folder (Wine: "not a
+    // directory"); full names work everywhere.
+    const auto full = [](const fs::path& name) {
+        std::error_code failed;
+        fs::path path = fs::absolute(name, failed);
+        return failed ? name : path;
+    };
+    const fs::path temporary = full(givenTemporary);
+    const fs::path target = full(givenTarget);
     if (replace) {
         if (ReplaceFileW(Wide(target).c_str(), Wide(temporary).c_str(), nullptr,
                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {

@@ -2,16 +2,17 @@
 // mistakes, "--", options after the command, and a standard output that
 // must take what is written to it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "cli/exit_codes.h"
 #include "cli/suggest.h"
+#include "core/util/utf8_path.h"
 #include "tests/cli/cli_run.h"
+#include "tests/cli/program_process.h"
 
 namespace zaz::cli {
 namespace {
@@ -83,6 +84,7 @@ TEST(CliConventions, SuggestsOnlyWithinASmallDistance) {
     EXPECT_EQ(CommandOptionNames("FILE [--bin OUT]"), std::vector<std::string>{"--bin"});
 }
 
+#ifndef _WIN32
 TEST(CliConventions, AFullStandardOutputExits3WithAMessage) {
     const std::vector<std::vector<std::string>> commands = {
         {"--lang=de", "--simulate", "read"},
@@ -104,32 +106,26 @@ TEST(CliConventions, AFullStandardOutputExits3WithAMessage) {
     }
 }
 
-// The program itself, its standard output a pipe whose reader is gone.
+#endif
+
+// The program itself, its standard output a pipe whose reader is gone: on
+// POSIX a write raises SIGPIPE, on Windows it fails; neither may end the
+// program silently.
 TEST(CliConventions, AClosedPipeExits3WithAMessage) {
-    int toChild[2];
-    int errPipe[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(errPipe), 0);
-    close(toChild[0]);  // nobody reads standard output
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(toChild[1], STDOUT_FILENO);
-        dup2(errPipe[1], STDERR_FILENO);
-        close(errPipe[0]);
-        execl(ZAZODUR_CLI_PATH, ZAZODUR_CLI_PATH, "--lang=de", "--simulate", "monitor", nullptr);
-        _exit(127);
+    const std::filesystem::path errFile =
+        std::filesystem::temp_directory_path() / "zaz_closed_pipe.err";
+    int status = -1;
+    {
+        ProgramProcess child({"--lang=de", "--simulate", "monitor"}, ProgramOutput::kClosedPipe,
+                             {}, PathToUtf8(errFile));
+        ASSERT_TRUE(child.started());
+        status = child.wait();
     }
-    close(toChild[1]);
-    close(errPipe[1]);
-    std::string err;
-    char chunk[256];
-    for (ssize_t n; (n = read(errPipe[0], chunk, sizeof chunk)) > 0;) err.append(chunk, n);
-    close(errPipe[0]);
-    int wstatus = 0;
-    ASSERT_EQ(waitpid(child, &wstatus, 0), child);
-    ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
-    EXPECT_EQ(WEXITSTATUS(wstatus), kExitFile) << err;
+    std::ifstream in(errFile, std::ios::binary);
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(errFile);
+    EXPECT_EQ(status, kExitFile) << err;
     EXPECT_TRUE(Contains(err, "die Standardausgabe lässt sich nicht schreiben")) << err;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backends/sim/sim_ftdi.h"
+#include "cli/cli_signals.h"
 #include "cli/exit_codes.h"
 #include "cli/run_cli.h"
 #include "core/link/forwarding_ftdi_api.h"
@@ -37,6 +38,26 @@ std::string Hex(const std::uint8_t* bytes, std::uint32_t count) {
         text += pair;
     }
     return text;
+}
+
+// Delivers a stop as the system would: POSIX raises the signal; Windows
+// hands the console event that stands for it to the program's handler. A
+// closing console (SIGTERM) makes the handler wait for the end of the run,
+// which its own test checks; here it is only noted.
+void DeliverStop(int signal) {
+#ifdef _WIN32
+    constexpr unsigned long kCtrlCEvent = 0;
+    constexpr unsigned long kCtrlBreakEvent = 1;
+    if (signal == SIGINT) {
+        HandleConsoleEvent(kCtrlCEvent);
+    } else if (signal == SIGBREAK) {
+        HandleConsoleEvent(kCtrlBreakEvent);
+    } else {
+        NoteStopSignalForTest(signal);
+    }
+#else
+    std::raise(signal);
+#endif
 }
 
 // What goes wrong during a run, at which call.
@@ -75,7 +96,7 @@ public:
                                                          : bytes.starts_with(plan_.afterWrite);
         if (plan_.signal != 0 && !plan_.afterWrite.empty() && matches &&
             ++writes_ == plan_.afterCount) {
-            std::raise(plan_.signal);
+            DeliverStop(plan_.signal);
             raised_ = true;
         }
         return status;
@@ -83,7 +104,7 @@ public:
     FtStatus setBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) override {
         if (raised_ && plan_.againAtPins) {
             plan_.againAtPins = false;
-            std::raise(plan_.signal);
+            DeliverStop(plan_.signal);
         }
         return ForwardingFtdiApi::setBitMode(h, mask, mode);
     }
@@ -334,6 +355,18 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
          {kOperating},
          "Kalibrierungen:",
          true},
+#ifdef SIGBREAK
+        {"connect: Ctrl-Break during the identify",
+         "",
+         {"connect"},
+         {{}, SIGBREAK, "f0 ff ef"},
+         128 + SIGBREAK,
+         {"Abgebrochen durch Ctrl-Break."},
+         {"Mit Gerät verbunden. ID: 4661", kOperating},
+         "",
+         true},
+#endif
+#ifdef SIGHUP
         {"eeprom-read: SIGHUP after cell 1",
          "",
          {"eeprom-read", "0", "255"},
@@ -343,6 +376,7 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
          {"Adr:1 -> 0x00 (0)", kOperating},
          "Adr:2 ",
          true},
+#endif
         {"monitor: Ctrl-C is its normal end",
          "",
          {"monitor", "--count", "10"},

@@ -1,10 +1,10 @@
 // --help in the chosen language, with the language's environment variable,
 // laid out so that man page tools find each option's text.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 
+#include "core/util/environment.h"
 #include "tests/cli/cli_run.h"
 
 namespace zaz::cli {
@@ -24,11 +24,11 @@ TEST(CliHelp, SpeaksTheChosenLanguageAndNamesTheEnvironmentVariable) {
     };
     for (const Case& c : cases) {
         if (c.environment)
-            setenv("ZAZODUR_LANG", c.environment, 1);
+            SetEnvironmentValue("ZAZODUR_LANG", c.environment);
         else
-            unsetenv("ZAZODUR_LANG");
+            RemoveEnvironmentValue("ZAZODUR_LANG");
         const CliRun help = RunCliArgs(c.args);
-        unsetenv("ZAZODUR_LANG");
+        RemoveEnvironmentValue("ZAZODUR_LANG");
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.out.rfind(c.usage, 0), 0u) << help.out;
         EXPECT_NE(help.out.find("  ZAZODUR_LANG "), std::string::npos) << help.out;

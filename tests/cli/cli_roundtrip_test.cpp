@@ -1,7 +1,6 @@
 // read, send and verify on the command line, and the disconnect at the end
 // of every command that connects, on the simulated bench in virtual time.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
+#include "cli/std_streams.h"
 #include "cli/run_cli.h"
 #include "core/settings/settings_file.h"
 #include "tests/cli/cli_run.h"
@@ -116,7 +116,7 @@ TEST(CliSend, AStuckCellFailsTheSendAndVerifyNamesItsKey) {
 
 TEST(CliSend, QuestionsNeedYesWithoutATerminalAndBadFilesStopEarly) {
     const std::string file = Write("send_ask.ini", SettingsText(100, 1));
-    if (!isatty(STDIN_FILENO)) {
+    if (!IsTerminal(StdStream::kIn)) {
         const CliResult refused = Cli({"--simulate", "send", file});
         EXPECT_EQ(refused.status, kExitUsage);
         EXPECT_TRUE(Contains(refused.err, "--yes")) << refused.err;

@@ -1,0 +1,207 @@
+// zazodur-cli.exe on real adapters (the D2XX backend, through the stand-in
+// ftd2xx.dll) against zazodur-cli.exe --simulate on the same bench: output
+// and wire trace must agree, timestamps aside. The stand-in runs in real
+// time, so each run takes as long as on a bench.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "standin_path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zaz::d2xxtest::PathWithStandIn;
+using zaz::d2xxtest::ScopedEnvironment;
+using zaz::d2xxtest::Wide;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::string> trace;  // lines without their timestamps
+};
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+HANDLE Inheritable(const fs::path& file) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(file.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Runs the program with `args`, standard output and error into files; the
+// child gets this process's environment as it is now.
+int Spawn(std::vector<std::wstring> args, const fs::path& out, const fs::path& err) {
+    std::wstring line;
+    for (const std::wstring& arg : args) line += (line.empty() ? L"\"" : L" \"") + arg + L"\"";
+    HANDLE outFile = Inheritable(out);
+    HANDLE errFile = Inheritable(err);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = outFile;
+    startup.hStdError = errFile;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(args[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    CloseHandle(outFile);
+    CloseHandle(errFile);
+    if (!started) return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+}
+
+class D2xxCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) /
+              ("d2xx-cli-" + std::to_string(GetCurrentProcessId()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        cli = fs::path(zaz::d2xxtest::ProgramFolder()) / L"zazodur-cli.exe";
+        ASSERT_TRUE(fs::exists(cli)) << cli.string();
+        // The library the program will find must be the stand-in: a real
+        // ftd2xx.dll would reach real adapters.
+        ScopedEnvironment path(L"PATH", PathWithStandIn());
+        HMODULE library = LoadLibraryW(L"ftd2xx.dll");
+        ASSERT_NE(library, nullptr);
+        const bool standIn = GetProcAddress(library, "zazodur_d2xx_standin_load") != nullptr;
+        FreeLibrary(library);
+        ASSERT_TRUE(standIn) << "ftd2xx.dll found on PATH is not the stand-in";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path writeBench(const std::string& text) {
+        const fs::path file = dir / "bench.ini";
+        std::ofstream(file) << text;
+        return file;
+    }
+
+    // Real adapters through the stand-in, which serves `bench`.
+    CliRun runStandIn(const fs::path& bench, const std::string& command) {
+        ScopedEnvironment path(L"PATH", PathWithStandIn());
+        ScopedEnvironment served(L"ZAZODUR_D2XX_BENCH", bench.wstring());
+        return run({Wide(command)}, "d2xx");
+    }
+    CliRun runSimulated(const fs::path& bench, const std::string& command) {
+        return run({L"--simulate=" + bench.wstring(), Wide(command)}, "sim");
+    }
+    // Real adapters without any ftd2xx.dll to find.
+    CliRun runWithoutLibrary(const std::string& command) {
+        return run({Wide(command)}, "nolib");
+    }
+
+    CliRun run(std::vector<std::wstring> args, const std::string& name) {
+        const fs::path trace = dir / (name + ".trace");
+        args.insert(args.begin(), {cli.wstring(), L"--lang=de", L"--trace=" + trace.wstring()});
+        CliRun result;
+        result.status = Spawn(args, dir / (name + ".out"), dir / (name + ".err"));
+        result.out = ReadFile(dir / (name + ".out"));
+        result.err = ReadFile(dir / (name + ".err"));
+        std::istringstream lines(ReadFile(trace));
+        for (std::string line; std::getline(lines, line);) {
+            const auto space = line.find(' ');
+            result.trace.push_back(space == std::string::npos ? "" : line.substr(space + 1));
+        }
+        return result;
+    }
+
+    fs::path dir;
+    fs::path cli;
+};
+
+// Trace lines side by side, for the report of a difference.
+std::string SideBySide(const CliRun& a, const CliRun& b) {
+    std::string text;
+    for (std::size_t i = 0; i < std::max(a.trace.size(), b.trace.size()); ++i) {
+        const std::string left = i < a.trace.size() ? a.trace[i] : "";
+        text += left + std::string(left.size() < 40 ? 40 - left.size() : 1, ' ') + "| " +
+                (i < b.trace.size() ? b.trace[i] : "") + '\n';
+    }
+    return text;
+}
+
+TEST_F(D2xxCli, ListFindsTheAdaptersTheSimulatedBenchFinds) {
+    // A 232R, one whose EEPROM cannot be read, an FT-X, one that another
+    // program holds, and one of another type.
+    const fs::path bench = writeBench(
+        "[adapter1]\nport_id = 4000000001\n"
+        "[adapter2]\nport_id = 4000000002\neeprom_fails = yes\n"
+        "[adapter3]\ntype = 9\nport_id = 4000000003\n"
+        "[adapter4]\nport_id = 4000000004\nbusy = yes\n"
+        "[adapter5]\ntype = 8\nport_id = 4000000005\n");
+
+    const CliRun sim = runSimulated(bench, "list");
+    const CliRun real = runStandIn(bench, "list");
+
+    EXPECT_EQ(real.status, 0) << real.err;
+    EXPECT_EQ(real.out, sim.out);
+    EXPECT_NE(real.out.find("2 Ports gefunden:"), std::string::npos) << real.out;
+    EXPECT_NE(real.out.find("1. port-ID: 4000000001"), std::string::npos) << real.out;
+    EXPECT_NE(real.out.find("2. port-ID: 4000000003"), std::string::npos) << real.out;
+    EXPECT_EQ(real.trace, sim.trace) << SideBySide(sim, real);
+    EXPECT_FALSE(real.trace.empty());
+}
+
+TEST_F(D2xxCli, ConnectOnTheWireMatchesTheSimulatedBench) {
+    for (const char* type : {"5", "9"}) {
+        SCOPED_TRACE(std::string("type ") + type);
+        const fs::path bench =
+            writeBench(std::string("[adapter1]\ntype = ") + type + "\n[device1]\n");
+
+        const CliRun sim = runSimulated(bench, "connect");
+        const CliRun real = runStandIn(bench, "connect");
+
+        EXPECT_EQ(real.status, 0) << real.err;
+        EXPECT_EQ(real.out, sim.out);
+        EXPECT_EQ(real.err, sim.err);
+        EXPECT_EQ(real.trace, sim.trace) << SideBySide(sim, real);
+    }
+}
+
+TEST_F(D2xxCli, SilentDeviceIsNotConnected) {
+    const fs::path bench = writeBench("[adapter1]\n[device1]\nsilent = yes\n");
+
+    const CliRun sim = runSimulated(bench, "connect");
+    const CliRun real = runStandIn(bench, "connect");
+
+    EXPECT_EQ(real.status, 1);
+    EXPECT_NE(real.err.find("NICHT verbunden(1) !"), std::string::npos) << real.err;
+    EXPECT_EQ(real.out, sim.out);
+    EXPECT_EQ(real.trace, sim.trace) << SideBySide(sim, real);
+}
+
+TEST_F(D2xxCli, MissingLibrarySaysWhatToInstall) {
+    const CliRun list = runWithoutLibrary("list");
+
+    EXPECT_EQ(list.status, 4);
+    EXPECT_NE(list.out.find("0 Ports gefunden:"), std::string::npos) << list.out;
+    EXPECT_NE(list.err.find("Die Adapterbibliothek ftd2xx.dll wurde nicht gefunden: bitte den "
+                            "D2XX-Treiber des Adapterherstellers installieren."),
+              std::string::npos)
+        << list.err;
+    EXPECT_NE(list.err.find("Kein nutzbarer Adapter gefunden."), std::string::npos) << list.err;
+}
+
+}  // namespace
