@@ -10,7 +10,7 @@
 //   form1_service.cpp   calibration, monitoring and output test, version, info
 //   form1_update.cpp    the firmware update
 // and beside it, shared with the EEPROM window (form2.*) and main.cpp:
-//   busy_windows.*      windows that repaint but take no input while a
+//   window_busy.*       windows that repaint but take no input while a
 //                       device operation runs; a second operation is refused
 //   window_clock.h      the clock whose long sleeps let the windows repaint
 //   window_help.*       --help and --version, printed before any window
@@ -27,7 +27,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/busy_windows.h"
+#include "app/window_busy.h"
 #include "app/prompts.h"
 #include "app/widgets/level_bar.h"
 #include "app/widgets/radio_group.h"

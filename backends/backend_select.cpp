@@ -32,7 +32,7 @@ std::unique_ptr<FtdiApi> MakeSimulated(const BackendOptions& options, Clock& clo
     const bool kept = options.benchFile.empty() && !backend.benchMemoryFile.empty() &&
                       std::filesystem::exists(PathFromUtf8(backend.benchMemoryFile), missing);
     if ((!options.benchFile.empty() || kept) &&
-        !LoadBenchFile(backend.benchMemoryFile, bench, backend.error)) {
+        !LoadBenchFileInTurn(backend.benchMemoryFile, bench, backend.error)) {
         backend.badFile = true;
         return nullptr;
     }

@@ -16,7 +16,15 @@ mkdir -p "$WINEPREFIX"
 # The server first, so that it is the one kept running (a second -p fails).
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
-/usr/lib/wine/wine64 wineboot -i 2>/dev/null
+/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
+# Wine ends its service processes when the last program in the prefix ends
+# and starts them again with the next one, which then hands them its own
+# standard output: ctest would wait for the end of that pipe until the
+# services go. A command prompt reading input that never comes keeps one
+# program alive, so the services started here stay, away from ctest.
+mkfifo "$WINEPREFIX/keep"
+/usr/lib/wine/wine64 cmd.exe /k <"$WINEPREFIX/keep" >/dev/null 2>&1 &
+exec 9>"$WINEPREFIX/keep"  # its input, open and empty until this script ends
 
 "$zazodur_root/scripts/build-windows.sh" --tests
 cd "$zazodur_root/build-windows"

@@ -127,6 +127,13 @@ bool WriteBack(SimFtdi& bench, const BenchMemory& atStart, const std::string& pa
     return ini.save(path, error);
 }
 
+// The bench file by the name every run gives it, so all lock the same file.
+fs::path BenchFileFor(const std::string& path) {
+    std::error_code failure;
+    fs::path file = fs::weakly_canonical(PathFromUtf8(path), failure);
+    return failure ? PathFromUtf8(path) : file;
+}
+
 }  // namespace
 
 BenchMemory BenchMemoryOf(SimFtdi& bench) {
@@ -148,6 +155,17 @@ BenchMemory BenchMemoryOf(SimFtdi& bench) {
     return memory;
 }
 
+bool LoadBenchFileInTurn(const std::string& path, BenchConfig& bench, std::string& error) {
+#ifdef _WIN32
+    BenchLock lock;
+    std::string unlocked;
+    // Without a lock file (a folder this user may not write) nobody writes
+    // the bench back there either, and the read goes ahead alone.
+    (void)lock.take(PathToUtf8(LockFileFor(BenchFileFor(path))), unlocked);
+#endif
+    return LoadBenchFile(path, bench, error);
+}
+
 bool KeepBenchMemory(SimFtdi& bench, const BenchMemory& atStart, const std::string& path,
                      std::string& error) {
     bool changed = false;
@@ -158,9 +176,8 @@ bool KeepBenchMemory(SimFtdi& bench, const BenchMemory& atStart, const std::stri
     }
     if (!changed) return true;
 
+    const fs::path file = BenchFileFor(path);
     std::error_code failure;
-    fs::path file = fs::weakly_canonical(PathFromUtf8(path), failure);
-    if (failure) file = PathFromUtf8(path);
     fs::create_directories(file.parent_path(), failure);
     std::string reason;
     BenchLock lock;

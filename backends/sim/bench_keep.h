@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/sim/bench_config.h"
 #include "backends/sim/sim_ftdi.h"
 
 namespace zaz {
@@ -27,6 +28,12 @@ struct BenchMemory {
     std::vector<std::optional<DeviceMemory>> devices;
 };
 BenchMemory BenchMemoryOf(SimFtdi& bench);
+
+// Reads the bench file at the start of a run (LoadBenchFile). On Windows a
+// file being replaced is missing for a moment, so the read waits for the
+// lock that a write-back holds; POSIX replaces by rename, which a reader
+// never sees half done.
+bool LoadBenchFileInTurn(const std::string& path, BenchConfig& bench, std::string& error);
 
 // Writes the cells and references that this run changed (those that differ
 // from `atStart`, taken when the bench was made) into `path`, as keys of its

@@ -306,12 +306,6 @@ TEST_F(CliSettingsFiles, HexBinWritesTheWholeImageOrLeavesTheOldFile) {
 // ---- The simulated bench and runs at the same time ----
 
 TEST_F(CliSettingsFiles, RunsAtTheSameTimeLoseNoWriteOnTheBench) {
-#ifdef _WIN32
-    // Replacing a file on Windows leaves a moment without it, and a run that
-    // starts then cannot read the bench; reading the bench under its lock
-    // would close that gap.
-    GTEST_SKIP() << "a bench replaced by one run can be missing for a run starting then";
-#endif
     std::ofstream(bench, std::ios::binary) << "; shared\n[adapter1]\n[device1]\nOn = 100\n";
     constexpr int kRuns = 20;
     std::vector<ProgramProcess> runs;

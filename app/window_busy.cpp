@@ -1,4 +1,4 @@
-#include "app/busy_windows.h"
+#include "app/window_busy.h"
 
 #include <QApplication>
 #include <QCloseEvent>
