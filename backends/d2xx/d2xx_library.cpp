@@ -65,7 +65,12 @@ const d2xx::Calls* D2xxLibrary::calls() {
 void D2xxLibrary::load() {
     tried_ = true;
     const std::string name = Utf8(file_);
-    HMODULE module = LoadLibraryW(file_.c_str());
+    // Only the program's own folder and the system folder, where the driver
+    // installs the library: never the working folder or PATH, where any
+    // file of that name would run inside this program.
+    HMODULE module = LoadLibraryExW(file_.c_str(), nullptr,
+                                    LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                                        LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!module) {
         const DWORD code = GetLastError();
         error_ = code == ERROR_MOD_NOT_FOUND

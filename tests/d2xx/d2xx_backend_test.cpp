@@ -25,7 +25,6 @@ namespace zaz {
 namespace {
 
 namespace fs = std::filesystem;
-using d2xxtest::PathWithStandIn;
 using d2xxtest::ScopedEnvironment;
 
 struct LinesLog : Log {
@@ -38,13 +37,15 @@ class D2xxBackend : public ::testing::Test {
 protected:
     void SetUp() override {
         // Holding the library here keeps one bench for the whole test, and
-        // proves that PATH finds the stand-in, not some real ftd2xx.dll.
-        module = LoadLibraryW(kD2xxFile);
+        // proves that the backend's search finds the stand-in beside this
+        // program, not some real ftd2xx.dll.
+        module = LoadLibraryExW(kD2xxFile, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                                                        LOAD_LIBRARY_SEARCH_SYSTEM32);
         ASSERT_NE(module, nullptr) << "the stand-in ftd2xx.dll is not in " << d2xxtest::Utf8(
-                                          d2xxtest::StandInFolder());
+                                          d2xxtest::ProgramFolder());
         load = reinterpret_cast<int (*)(const char*)>(
             reinterpret_cast<void*>(GetProcAddress(module, "zazodur_d2xx_standin_load")));
-        ASSERT_NE(load, nullptr) << "ftd2xx.dll found on PATH is not the stand-in";
+        ASSERT_NE(load, nullptr) << "the ftd2xx.dll found is not the stand-in";
         dir = fs::path(::testing::TempDir()) /
               ("d2xx-" + std::to_string(GetCurrentProcessId()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -62,7 +63,6 @@ protected:
         ASSERT_EQ(load(file.string().c_str()), 0);
     }
 
-    ScopedEnvironment path{L"PATH", PathWithStandIn()};
     HMODULE module = nullptr;
     int (*load)(const char*) = nullptr;
     fs::path dir;
@@ -208,7 +208,6 @@ TEST(D2xxLibrary, MissingLibraryOrCallFailsEveryCallAndSaysWhatToInstall) {
 }
 
 TEST(D2xxLibrary, LoadedAtTheFirstSearchOfRealAdaptersOnly) {
-    ScopedEnvironment path(L"PATH", PathWithStandIn());
     ScopedEnvironment bench(L"ZAZODUR_D2XX_BENCH", std::nullopt);  // the built-in bench
     const auto loaded = [] { return GetModuleHandleW(kD2xxFile) != nullptr; };
     ASSERT_FALSE(loaded());

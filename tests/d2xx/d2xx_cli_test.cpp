@@ -44,9 +44,11 @@ HANDLE Inheritable(const fs::path& file) {
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Runs the program with `args`, standard output and error into files; the
-// child gets this process's environment as it is now.
-int Spawn(std::vector<std::wstring> args, const fs::path& out, const fs::path& err) {
+// Runs the program with `args`, standard output and error into files, in
+// the folder `workDir`; the child gets this process's environment as it is
+// now.
+int Spawn(std::vector<std::wstring> args, const fs::path& out, const fs::path& err,
+          const fs::path& workDir) {
     std::wstring line;
     for (const std::wstring& arg : args) line += (line.empty() ? L"\"" : L" \"") + arg + L"\"";
     HANDLE outFile = Inheritable(out);
@@ -59,7 +61,7 @@ int Spawn(std::vector<std::wstring> args, const fs::path& out, const fs::path& e
     startup.hStdError = errFile;
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessW(args[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
+                                        nullptr, workDir.wstring().c_str(), &startup, &process);
     CloseHandle(outFile);
     CloseHandle(errFile);
     if (!started) return -1;
@@ -79,16 +81,17 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
+        // The copy beside the stand-in; the library it finds must be the
+        // stand-in, since a real ftd2xx.dll would reach real adapters.
         cli = fs::path(zaz::d2xxtest::ProgramFolder()) / L"zazodur-cli.exe";
         ASSERT_TRUE(fs::exists(cli)) << cli.string();
-        // The library the program will find must be the stand-in: a real
-        // ftd2xx.dll would reach real adapters.
-        ScopedEnvironment path(L"PATH", PathWithStandIn());
-        HMODULE library = LoadLibraryW(L"ftd2xx.dll");
+        HMODULE library = LoadLibraryExW(L"ftd2xx.dll", nullptr,
+                                         LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                                             LOAD_LIBRARY_SEARCH_SYSTEM32);
         ASSERT_NE(library, nullptr);
         const bool standIn = GetProcAddress(library, "zazodur_d2xx_standin_load") != nullptr;
         FreeLibrary(library);
-        ASSERT_TRUE(standIn) << "ftd2xx.dll found on PATH is not the stand-in";
+        ASSERT_TRUE(standIn) << "the ftd2xx.dll beside the program is not the stand-in";
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -100,23 +103,32 @@ protected:
 
     // Real adapters through the stand-in, which serves `bench`.
     CliRun runStandIn(const fs::path& bench, const std::string& command) {
-        ScopedEnvironment path(L"PATH", PathWithStandIn());
         ScopedEnvironment served(L"ZAZODUR_D2XX_BENCH", bench.wstring());
         return run({Wide(command)}, "d2xx");
     }
     CliRun runSimulated(const fs::path& bench, const std::string& command) {
         return run({L"--simulate=" + bench.wstring(), Wide(command)}, "sim");
     }
-    // Real adapters without any ftd2xx.dll to find.
+    // Real adapters with the shipped program, which has no ftd2xx.dll beside
+    // it; one lies in its working folder and on PATH, where a planted file
+    // would, and must not be loaded.
     CliRun runWithoutLibrary(const std::string& command) {
-        return run({Wide(command)}, "nolib");
+        ScopedEnvironment path(L"PATH", PathWithStandIn());
+        const fs::path planted = zaz::d2xxtest::ProgramFolder();
+        return run({Wide(command)}, "nolib",
+                   fs::path(zaz::d2xxtest::ProgramsFolder()) / L"zazodur-cli.exe", planted);
     }
 
     CliRun run(std::vector<std::wstring> args, const std::string& name) {
+        return run(std::move(args), name, cli, dir);
+    }
+    CliRun run(std::vector<std::wstring> args, const std::string& name, const fs::path& program,
+               const fs::path& workDir) {
         const fs::path trace = dir / (name + ".trace");
-        args.insert(args.begin(), {cli.wstring(), L"--lang=de", L"--trace=" + trace.wstring()});
+        args.insert(args.begin(),
+                    {program.wstring(), L"--lang=de", L"--trace=" + trace.wstring()});
         CliRun result;
-        result.status = Spawn(args, dir / (name + ".out"), dir / (name + ".err"));
+        result.status = Spawn(args, dir / (name + ".out"), dir / (name + ".err"), workDir);
         result.out = ReadFile(dir / (name + ".out"));
         result.err = ReadFile(dir / (name + ".err"));
         std::istringstream lines(ReadFile(trace));
@@ -192,7 +204,7 @@ TEST_F(D2xxCli, SilentDeviceIsNotConnected) {
     EXPECT_EQ(real.trace, sim.trace) << SideBySide(sim, real);
 }
 
-TEST_F(D2xxCli, MissingLibrarySaysWhatToInstall) {
+TEST_F(D2xxCli, LibraryOnlyInTheWorkingFolderOrOnPathIsMissingAndSaysWhatToInstall) {
     const CliRun list = runWithoutLibrary("list");
 
     EXPECT_EQ(list.status, 4);

@@ -30,8 +30,8 @@ std::wstring ProgramFolder() {
     return std::filesystem::path(path).parent_path().wstring();
 }
 
-std::wstring StandInFolder() {
-    return (std::filesystem::path(ProgramFolder()).parent_path() / L"d2xx-standin")
+std::wstring ProgramsFolder() {
+    return (std::filesystem::path(ProgramFolder()).parent_path() / L"bin")
         .lexically_normal()
         .wstring();
 }
@@ -46,7 +46,7 @@ ScopedEnvironment::~ScopedEnvironment() { Set(name_, old_); }
 
 std::wstring PathWithStandIn() {
     const std::optional<std::wstring> path = Get(L"PATH");
-    return StandInFolder() + (path ? L";" + *path : L"");
+    return ProgramFolder() + (path ? L";" + *path : L"");
 }
 
 std::wstring Wide(const std::string& utf8) {

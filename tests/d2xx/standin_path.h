@@ -7,10 +7,11 @@
 
 namespace zaz::d2xxtest {
 
-// The folder of the running test program (bin/).
+// The folder of the running test program: d2xx-standin/, where the build
+// puts the stand-in and a copy of zazodur-cli.exe.
 std::wstring ProgramFolder();
-// bin/../d2xx-standin, where the build puts the stand-in.
-std::wstring StandInFolder();
+// bin/ beside it, with the shipped zazodur-cli.exe and no ftd2xx.dll.
+std::wstring ProgramsFolder();
 
 class ScopedEnvironment {
 public:
@@ -25,7 +26,7 @@ private:
     std::optional<std::wstring> old_;
 };
 
-// PATH with the stand-in's folder in front, for LoadLibrary(L"ftd2xx.dll").
+// PATH with the stand-in's folder in front, where the backend must not look.
 std::wstring PathWithStandIn();
 
 std::wstring Wide(const std::string& utf8);
