@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "cli/std_streams.h"
+#include "core/util/wide_text.h"
 
 namespace zaz::cli {
 
@@ -46,15 +47,6 @@ void RestoreConsole() {
     if (state.outputCodePage != 0) SetConsoleOutputCP(state.outputCodePage);
 }
 
-std::string Utf8(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
-    result.resize(static_cast<std::size_t>(size) - 1);
-    return result;
-}
-
 // Windows 10 and later tell whether two handles name one object; older
 // systems lack the call, and only equal handles count as one.
 bool SameObject(HANDLE a, HANDLE b) {
@@ -91,7 +83,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     std::vector<std::string> args;
     int count = 0;
     if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 0; i < count; ++i) args.push_back(Utf8(wide[i]));
+        for (int i = 0; i < count; ++i) args.push_back(Utf8FromWide(wide[i]));
         LocalFree(wide);
         return args;
     }

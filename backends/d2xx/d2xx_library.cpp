@@ -4,21 +4,11 @@
 
 #include "backends/d2xx/d2xx_calls.h"
 #include "core/text/translate.h"
+#include "core/util/wide_text.h"
 
 namespace zaz {
 
 namespace {
-
-std::string Utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(),
-                            size, nullptr, nullptr);
-    }
-    return out;
-}
 
 // Finds one entry point by its documented name into `slot`.
 template <class Function>
@@ -64,7 +54,7 @@ const d2xx::Calls* D2xxLibrary::calls() {
 
 void D2xxLibrary::load() {
     tried_ = true;
-    const std::string name = Utf8(file_);
+    const std::string name = Utf8FromWide(file_);
     // Only the program's own folder and the system folder, where the driver
     // installs the library: never the working folder or PATH, where any
     // file of that name would run inside this program.
