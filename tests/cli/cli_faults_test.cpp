@@ -20,15 +20,13 @@
 #include "cli/run_cli.h"
 #include "core/link/forwarding_ftdi_api.h"
 #include "tests/cli/cli_run.h"
+#include "tests/common/test_files.h"
 
 namespace zaz::cli {
 namespace {
 
+using zaz::test::TempPath;
 using Cells = std::array<std::uint8_t, 256>;
-
-std::string TempPath(const std::string& name) {
-    return (std::filesystem::path(testing::TempDir()) / ("zazodur_faults_" + name)).string();
-}
 
 std::string Hex(const std::uint8_t* bytes, std::uint32_t count) {
     std::string text;

@@ -19,20 +19,16 @@
 #include "cli/run_cli.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/program_process.h"
+#include "tests/common/test_files.h"
 
 namespace zaz::cli {
 namespace {
 
+using zaz::test::ReadWholeFile;
+
 namespace fs = std::filesystem;
 
 CliRun Cli(std::vector<std::string> args) { return RunCliArgs(std::move(args)); }
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class CliRunFiles : public ::testing::Test {
 protected:
@@ -71,7 +67,7 @@ TEST_F(CliRunFiles, BadFilesStopTheRunWithStatus3AndSayWhere) {
         EXPECT_EQ(run.status, kExitFile) << c.args[0] << " " << c.args[1] << "\n" << run.err;
         EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
     }
-    EXPECT_EQ(Slurp(bench), "; mine\n[adapter1]\n[device1]\n");
+    EXPECT_EQ(ReadWholeFile(bench), "; mine\n[adapter1]\n[device1]\n");
 }
 
 TEST_F(CliRunFiles, TheLanguageIsMatchedWithoutCaseAndAMissingOneSaidOnce) {
@@ -175,7 +171,7 @@ TEST_F(CliSettingsFiles, SendTakesWhatTheFileSaysOrRefusesIt) {
         if (c.dynTime >= 0) {
             EXPECT_EQ(device[1] * 256 + device[2], c.dynTime) << c.name;
         }
-        EXPECT_EQ(Slurp(file), c.bytes) << c.name;  // the file is never changed by sending
+        EXPECT_EQ(ReadWholeFile(file), c.bytes) << c.name;  // the file is never changed by sending
         if (c.status == kExitFile) {
             const CliRun verify = Cli({"--lang=de", "--simulate=" + bench, "verify", file});
             EXPECT_EQ(verify.status, kExitFile) << c.name;
@@ -191,7 +187,7 @@ TEST_F(CliSettingsFiles, ReadSaveKeepsEncodingAndNeverSplitsOrOverridesAFile) {
         << Utf16(u"; Prüfplatz\r\n[settings]\r\nOn=3\r\n", false);
     CliRun run = Cli({"--lang=de", "--simulate=" + bench, "read", "--save", file16});
     ASSERT_EQ(run.status, kExitOk) << run.err;
-    const std::string saved = Slurp(file16);
+    const std::string saved = ReadWholeFile(file16);
     EXPECT_TRUE(saved.starts_with(Utf16(u"; Prüfplatz\r\n[settings]\r\nOn=120\r\n", false)));
     EXPECT_NE(saved.find(Utf16(u"Legend=", false).substr(2)), std::string::npos);
 
@@ -204,7 +200,7 @@ TEST_F(CliSettingsFiles, ReadSaveKeepsEncodingAndNeverSplitsOrOverridesAFile) {
     EXPECT_NE(run.err.find("nach " + path("a.ini") + " kann nicht geschrieben werden: "),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(Slurp(path("a.ini")), old);
+    EXPECT_EQ(ReadWholeFile(path("a.ini")), old);
     EXPECT_TRUE(fs::equivalent(path("a.ini"), path("b.ini")));
 
 #ifndef _WIN32
@@ -227,7 +223,7 @@ TEST_F(CliSettingsFiles, ReadSaveKeepsEncodingAndNeverSplitsOrOverridesAFile) {
         ::testing::ExitedWithCode(kExitFile), "ro.ini kann nicht geschrieben werden: ");
     struct stat after {};
     ASSERT_EQ(::stat(path("ro.ini").c_str(), &after), 0);
-    EXPECT_EQ(Slurp(path("ro.ini")), old);
+    EXPECT_EQ(ReadWholeFile(path("ro.ini")), old);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_mode, before.st_mode);
@@ -284,19 +280,19 @@ TEST_F(CliSettingsFiles, HexBinWritesTheWholeImageOrLeavesTheOldFile) {
     EXPECT_EQ(full.status, kExitFile);
     EXPECT_NE(full.err.find("kann Datei " + out + " nicht schreiben: "), std::string::npos)
         << full.err;
-    EXPECT_EQ(Slurp(out), "old image");
+    EXPECT_EQ(ReadWholeFile(out), "old image");
 #endif
 
     // A file with a second name is refused the same way.
     fs::create_hard_link(out, path("twin.bin"));
     const CliRun linked = Cli({"--lang=de", "hex", hex, "--bin", out});
     EXPECT_EQ(linked.status, kExitFile);
-    EXPECT_EQ(Slurp(out), "old image");
+    EXPECT_EQ(ReadWholeFile(out), "old image");
     fs::remove(path("twin.bin"));
 
     const CliRun ok = Cli({"--lang=de", "hex", hex, "--bin", out});
     EXPECT_EQ(ok.status, kExitOk) << ok.err;
-    const std::string image = Slurp(out);
+    const std::string image = ReadWholeFile(out);
     ASSERT_EQ(image.size(), 16384u);
     EXPECT_EQ(image.substr(0x30, 3), "\x02\x33\x7A");
     // Nothing but the files of the test is left in the folder.
@@ -318,7 +314,7 @@ TEST_F(CliSettingsFiles, RunsAtTheSameTimeLoseNoWriteOnTheBench) {
     const auto device = cells();
     for (int i = 0; i < kRuns; ++i) EXPECT_EQ(device[100 + i], i + 1) << "cell " << 100 + i;
     EXPECT_EQ(device[6], 100);
-    EXPECT_TRUE(Slurp(bench).starts_with("; shared\n[adapter1]\n[device1]\nOn = 100\n"));
+    EXPECT_TRUE(ReadWholeFile(bench).starts_with("; shared\n[adapter1]\n[device1]\nOn = 100\n"));
 }
 
 #ifndef _WIN32
@@ -338,7 +334,7 @@ TEST_F(CliSettingsFiles, AWriteBackThatFailsEndsWithStatus3) {
         },
         ::testing::ExitedWithCode(kExitFile), "bleibt ungesichert");
     ::chmod(path("ro").c_str(), 0755);
-    EXPECT_EQ(Slurp(roBench), "[adapter1]\n[device1]\n");
+    EXPECT_EQ(ReadWholeFile(roBench), "[adapter1]\n[device1]\n");
 }
 #endif
 

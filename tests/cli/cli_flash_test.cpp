@@ -18,21 +18,15 @@
 #include "cli/run_cli.h"
 #include "core/settings/device_cells.h"
 #include "tests/cli/cli_run.h"
+#include "tests/common/test_files.h"
 
 namespace zaz::cli {
 namespace {
 
+using zaz::test::TempPath;
+using zaz::test::WriteTempFile;
+
 using Bytes = std::vector<std::uint8_t>;
-
-std::string TempPath(const std::string& name) {
-    return (std::filesystem::path(testing::TempDir()) / ("zazodur_flash_" + name)).string();
-}
-
-std::string WriteFile(const std::string& name, const std::string& text) {
-    const std::string path = TempPath(name);
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
 
 // A 16,384-byte image (application and top area) and its Intel HEX text in
 // records of 32 bytes, CR LF line ends.
@@ -83,7 +77,7 @@ std::vector<Bytes> BlockFramesInTrace(const std::string& tracePath) {
 
 TEST(CliFlash, FullImageIsProgrammedByteForByte) {
     const Bytes image = FullImage();
-    const std::string file = WriteFile("full.hex", HexText(image));
+    const std::string file = WriteTempFile("full.hex", HexText(image));
     VirtualClock clock;
     SimFtdi bench(DefaultBench(), clock);
     const std::uint8_t updatesBefore = bench.device()->cell(cells::kUpdateCount);
@@ -110,7 +104,7 @@ TEST(CliFlash, FullImageIsProgrammedByteForByte) {
 
 TEST(CliFlash, CommandLinePutsExactlyTheImagesBlocksOnTheWire) {
     const Bytes image = FullImage();
-    const std::string file = WriteFile("wire.hex", HexText(image));
+    const std::string file = WriteTempFile("wire.hex", HexText(image));
     const std::string trace = TempPath("wire.trace");
     const CliRun run = RunProgram({"--simulate", "--yes", "--trace", trace, "flash", file});
     EXPECT_EQ(run.status, kExitOk) << run.out << run.err;
@@ -133,9 +127,10 @@ TEST(CliFlash, BadFilesExit3BeforeTheDeviceIsTouched) {
     };
     const std::vector<Case> cases = {
         {"missing", TempPath("none.hex"), "Fehler: kann Datei nicht öffnen"},
-        {"bad check byte", WriteFile("bad.hex", ":0300300002337A1E\n:0300300002337A1F\n"),
+        {"bad check byte", WriteTempFile("bad.hex", ":0300300002337A1E\n:0300300002337A1F\n"),
          "hex2bin error: crc checksum error"},
-        {"nothing for the application area", WriteFile("top.hex", ":013A000011B4\n:00000001FF\n"),
+        {"nothing for the application area",
+         WriteTempFile("top.hex", ":013A000011B4\n:00000001FF\n"),
          "Die Datei enthält keine Daten für den Programmbereich"},
     };
     for (const Case& c : cases) {
@@ -164,10 +159,10 @@ TEST(CliFlash, FailedTransfersExit1) {
           Case{"no handshake answer", "boot_no_handshake_answer = yes\n",
                "Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau"}}) {
         SCOPED_TRACE(c.name);
-        const std::string bench = WriteFile(
+        const std::string bench = WriteTempFile(
             "fault.ini", std::string("[adapter1]\nport_id = 77\n[device1]\n") + c.benchKeys);
         const std::string file =
-            WriteFile("small.hex", ":0300300002337A1E\n:0100BF004000\n:00000001FF\n");
+            WriteTempFile("small.hex", ":0300300002337A1E\n:0100BF004000\n:00000001FF\n");
         const CliRun run = RunProgram({"--simulate=" + bench, "--yes", "flash", file});
         EXPECT_EQ(run.status, kExitDevice);
         EXPECT_NE(run.out.find(c.lastReport), std::string::npos) << run.out;
@@ -176,7 +171,7 @@ TEST(CliFlash, FailedTransfersExit1) {
 
 TEST(CliHex, SummaryAndWholeImage) {
     const Bytes image = FullImage();
-    const std::string file = WriteFile("sum.hex", HexText(image));
+    const std::string file = WriteTempFile("sum.hex", HexText(image));
     const std::string bin = TempPath("sum.bin");
     const CliRun run = RunProgram({"hex", file, "--bin", bin});
     EXPECT_EQ(run.status, kExitOk) << run.err;
@@ -191,12 +186,12 @@ TEST(CliHex, SummaryAndWholeImage) {
     const Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written, image);
 
-    const CliRun bad = RunProgram({"hex", WriteFile("type2.hex", ":020000020000FC\n")});
+    const CliRun bad = RunProgram({"hex", WriteTempFile("type2.hex", ":020000020000FC\n")});
     EXPECT_EQ(bad.status, kExitFile);
     EXPECT_EQ(bad.err, "hex2bin error: extended segment address record not supported\n");
 
     const CliRun small =
-        RunProgram({"hex", WriteFile("small.hex", ":0300300002337A1E\n:00000001FF\n")});
+        RunProgram({"hex", WriteTempFile("small.hex", ":0300300002337A1E\n:00000001FF\n")});
     EXPECT_EQ(small.status, kExitOk);
     EXPECT_NE(small.out.find("Oberer Bereich 0x3A00-0x3FFF: lowWritten 0x3FFF, highWritten 0x3A00 "
                              "(nichts geschrieben)\n"),

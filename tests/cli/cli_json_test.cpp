@@ -11,21 +11,14 @@
 
 #include "cli/exit_codes.h"
 #include "tests/cli/cli_run.h"
+#include "tests/common/test_files.h"
 
 namespace zaz::cli {
 namespace {
 
+using zaz::test::TempPath;
+using zaz::test::WriteTempFile;
 using nlohmann::json;
-
-std::string TempPath(const std::string& name) {
-    return (std::filesystem::path(testing::TempDir()) / ("zazodur_json_" + name)).string();
-}
-
-std::string WriteFile(const std::string& name, const std::string& text) {
-    const std::string path = TempPath(name);
-    std::ofstream(path) << text;
-    return path;
-}
 
 // A device that differs from the built-in bench in every value a document
 // shows, so that each value is known to come from the device.
@@ -40,7 +33,7 @@ constexpr const char* kDevice =
     "cell.240 = 9\ncell.241 = 4\ncell.242 = 23\ncell.254 = 5\ncell.255 = 2\n";
 
 std::string Bench(const std::string& name, const std::string& extra = "") {
-    return "--simulate=" + WriteFile(name + ".ini", std::string(kDevice) + extra);
+    return "--simulate=" + WriteTempFile(name + ".ini", std::string(kDevice) + extra);
 }
 
 CliRun RunJson(std::vector<std::string> args) {
@@ -123,7 +116,7 @@ TEST(CliJson, EachCommandHoldsItsOwnFindings) {
         text += line + '\n';
     }
     in.close();
-    WriteFile("changed.ini", text);
+    WriteTempFile("changed.ini", text);
     int benches = 0;
     const auto bench = [&] { return Bench("findings" + std::to_string(++benches)); };
 
@@ -171,7 +164,7 @@ TEST(CliJson, ACellThatKeepsItsValueIsNamedAfterSend) {
     for (std::string line; std::getline(in, line);)
         text += (line.starts_with("FlashTime=") ? "FlashTime=100" : line) + '\n';
     in.close();
-    WriteFile("flash100.ini", text);
+    WriteTempFile("flash100.ini", text);
     const CliRun run = RunJson({bench, "--yes", "send", settingsFile});
     EXPECT_EQ(run.status, kExitDevice);
     const json d = Parse(run.out);
@@ -181,7 +174,7 @@ TEST(CliJson, ACellThatKeepsItsValueIsNamedAfterSend) {
 
 TEST(CliJson, HexAndFlashShowTheImage) {
     // 32 bytes at 0x0040 and 4 in the top area: two blocks up to 0x005F.
-    const std::string hex = WriteFile(
+    const std::string hex = WriteTempFile(
         "image.hex",
         ":20004000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FB0\n"
         ":043A0000DEADBEEF8A\n"
@@ -250,7 +243,8 @@ TEST(CliJson, FailuresStillGiveADocumentAndNoDiagnosticOnStandardOutput) {
         const char* outcome;
     };
     const std::string silent = Bench("silent", "silent = yes\n");
-    const std::string noAdapter = "--simulate=" + WriteFile("none.ini", "[adapter1]\nbusy = yes\n");
+    const std::string noAdapter =
+        "--simulate=" + WriteTempFile("none.ini", "[adapter1]\nbusy = yes\n");
     const Case cases[] = {
         {{silent, "connect"}, kExitDevice, "device-failure"},
         {{silent, "read"}, kExitDevice, "device-failure"},

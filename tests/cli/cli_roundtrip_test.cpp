@@ -13,30 +13,17 @@
 #include "cli/run_cli.h"
 #include "core/settings/settings_file.h"
 #include "tests/cli/cli_run.h"
+#include "tests/common/test_files.h"
 
 namespace zaz::cli {
 namespace {
 
+using zaz::test::TempPath;
+using zaz::test::WriteTempFile;
+using zaz::test::ReadWholeFile;
 using CliResult = CliRun;
 
 CliResult Cli(std::vector<std::string> args) { return RunProgram(std::move(args)); }
-
-std::string Temp(const std::string& name) {
-    return (std::filesystem::path(testing::TempDir()) / ("zazodur_rt_" + name)).string();
-}
-
-std::string Write(const std::string& name, const std::string& text) {
-    const std::string path = Temp(name);
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -56,7 +43,7 @@ std::string SettingsText(int flashTime, int reaction) {
 TEST(CliRead, PrintsTheSettingsFileAndLogsTheStatusOnStandardError) {
     const CliResult run = Cli({"--simulate", "read"});
     ASSERT_EQ(run.status, kExitOk) << run.err;
-    const std::string path = Write("read_out.ini", run.out);
+    const std::string path = WriteTempFile("read_out.ini", run.out);
     SettingsFileData data;
     std::string error;
     ASSERT_TRUE(LoadSettingsFile(path, data, error)) << error;
@@ -70,7 +57,7 @@ TEST(CliRead, PrintsTheSettingsFileAndLogsTheStatusOnStandardError) {
 }
 
 TEST(CliRead, SaveWritesTheFileWithTheReadComment) {
-    const std::string path = Temp("read_save.ini");
+    const std::string path = TempPath("read_save.ini");
     std::filesystem::remove(path);
     const CliResult run = Cli({"--simulate", "read", "--save", path});
     ASSERT_EQ(run.status, kExitOk) << run.err;
@@ -82,14 +69,14 @@ TEST(CliRead, SaveWritesTheFileWithTheReadComment) {
 
     const CliResult bad = Cli({"--simulate", "read", "--save"});
     EXPECT_EQ(bad.status, kExitUsage);
-    const CliResult unwritable = Cli({"--simulate", "read", "--save", Temp("no_dir/x.ini")});
+    const CliResult unwritable = Cli({"--simulate", "read", "--save", TempPath("no_dir/x.ini")});
     EXPECT_EQ(unwritable.status, kExitFile);
     EXPECT_TRUE(Contains(unwritable.err, "no_dir")) << unwritable.err;
     EXPECT_TRUE(Contains(unwritable.err, kDisconnected)) << "the device still goes back";
 }
 
 TEST(CliSend, SendsWhatTheEditorWouldSendAndChecksTheReadBack) {
-    const std::string file = Write("send_ok.ini", SettingsText(55, 7));
+    const std::string file = WriteTempFile("send_ok.ini", SettingsText(55, 7));
     const CliResult run = Cli({"--simulate", "--yes", "send", file});
     EXPECT_EQ(run.status, kExitOk) << run.out << run.err;
     for (const char* line :
@@ -101,8 +88,9 @@ TEST(CliSend, SendsWhatTheEditorWouldSendAndChecksTheReadBack) {
 }
 
 TEST(CliSend, AStuckCellFailsTheSendAndVerifyNamesItsKey) {
-    const std::string bench = Write("stuck.ini", "[adapter1]\n[device1]\nstuck_cells = 12\n");
-    const std::string file = Write("send_stuck.ini", SettingsText(100, 1));
+    const std::string bench =
+        WriteTempFile("stuck.ini", "[adapter1]\n[device1]\nstuck_cells = 12\n");
+    const std::string file = WriteTempFile("send_stuck.ini", SettingsText(100, 1));
     const CliResult send = Cli({"--simulate=" + bench, "--yes", "send", file});
     EXPECT_EQ(send.status, kExitDevice);
     EXPECT_TRUE(Contains(send.out, "Fehler beim Übertragen der Einstellungen !")) << send.out;
@@ -115,23 +103,23 @@ TEST(CliSend, AStuckCellFailsTheSendAndVerifyNamesItsKey) {
 }
 
 TEST(CliSend, QuestionsNeedYesWithoutATerminalAndBadFilesStopEarly) {
-    const std::string file = Write("send_ask.ini", SettingsText(100, 1));
+    const std::string file = WriteTempFile("send_ask.ini", SettingsText(100, 1));
     if (!IsTerminal(StdStream::kIn)) {
         const CliResult refused = Cli({"--simulate", "send", file});
         EXPECT_EQ(refused.status, kExitUsage);
         EXPECT_TRUE(Contains(refused.err, "--yes")) << refused.err;
         EXPECT_FALSE(Contains(refused.out, "verbunden")) << "nothing touched the device";
     }
-    const CliResult missing = Cli({"--simulate", "--yes", "send", Temp("missing.ini")});
+    const CliResult missing = Cli({"--simulate", "--yes", "send", TempPath("missing.ini")});
     EXPECT_EQ(missing.status, kExitFile);
     EXPECT_FALSE(Contains(missing.out, "verbunden"));
-    EXPECT_EQ(Cli({"--simulate", "verify", Temp("missing.ini")}).status, kExitFile);
+    EXPECT_EQ(Cli({"--simulate", "verify", TempPath("missing.ini")}).status, kExitFile);
 }
 
 TEST(CliVerify, EqualRecordsExit0) {
     const CliResult read = Cli({"--simulate", "read"});
     ASSERT_EQ(read.status, kExitOk);
-    const std::string file = Write("verify_same.ini", read.out);
+    const std::string file = WriteTempFile("verify_same.ini", read.out);
     const CliResult verify = Cli({"--simulate", "verify", file});
     EXPECT_EQ(verify.status, kExitOk) << verify.out;
     EXPECT_TRUE(Contains(verify.out, "Das Gerät hält die Einstellungen der Datei.")) << verify.out;
@@ -141,22 +129,24 @@ TEST(CliVerify, EqualRecordsExit0) {
 // file read from a device and a file sent to it both verify; a difference
 // names both sides' values.
 TEST(CliVerify, FileValueOrSentValuePasses) {
-    const std::string odd = Write("odd_flash.ini", "[adapter1]\n[device1]\nFlashTime = 55\n");
+    const std::string odd =
+        WriteTempFile("odd_flash.ini", "[adapter1]\n[device1]\nFlashTime = 55\n");
     const CliResult read = Cli({"--simulate=" + odd, "read"});
     ASSERT_EQ(read.status, kExitOk);
-    const std::string readFile = Write("odd_read.ini", read.out);
+    const std::string readFile = WriteTempFile("odd_read.ini", read.out);
     const CliResult same = Cli({"--simulate=" + odd, "verify", readFile});
     EXPECT_EQ(same.status, kExitOk) << same.out;
 
-    const std::string bench = Write("verify_sent.ini", "[adapter1]\n[device1]\n");
-    const std::string file = Write("reaction7.ini", SettingsText(100, 7));
+    const std::string bench = WriteTempFile("verify_sent.ini", "[adapter1]\n[device1]\n");
+    const std::string file = WriteTempFile("reaction7.ini", SettingsText(100, 7));
     const CliResult send = Cli({"--simulate=" + bench, "--yes", "send", file});
     ASSERT_EQ(send.status, kExitOk) << send.out << send.err;
     EXPECT_TRUE(Contains(send.out, "Reaction: 7 aus der Datei wird als 2 gesendet.")) << send.out;
     const CliResult sent = Cli({"--simulate=" + bench, "verify", file});
     EXPECT_EQ(sent.status, kExitOk) << sent.out;
 
-    const std::string other = Write("other_flash.ini", "[adapter1]\n[device1]\nFlashTime = 60\n");
+    const std::string other =
+        WriteTempFile("other_flash.ini", "[adapter1]\n[device1]\nFlashTime = 60\n");
     const CliResult differs = Cli({"--simulate=" + other, "verify", readFile});
     EXPECT_EQ(differs.status, kExitDevice);
     const std::string line = "FlashTime: Gerät 60, Datei 55 (gesendet als 50)";
@@ -167,14 +157,14 @@ TEST(CliVerify, FileValueOrSentValuePasses) {
 
 // The bench keeps the device's cells between runs, as a real device does.
 TEST(CliSend, AReadAfterASendPrintsTheSentValues) {
-    const std::string bench = Write("memory_bench.ini", "[adapter1]\n[device1]\n");
-    const std::string before = Slurp(bench);
-    const std::string file = Write("send_memory.ini", SettingsText(100, 2));
+    const std::string bench = WriteTempFile("memory_bench.ini", "[adapter1]\n[device1]\n");
+    const std::string before = ReadWholeFile(bench);
+    const std::string file = WriteTempFile("send_memory.ini", SettingsText(100, 2));
     ASSERT_EQ(Cli({"--simulate=" + bench, "--yes", "send", file}).status, kExitOk);
-    EXPECT_NE(Slurp(bench), before) << "the send was not kept in the bench file";
+    EXPECT_NE(ReadWholeFile(bench), before) << "the send was not kept in the bench file";
     const CliResult read = Cli({"--simulate=" + bench, "read"});
     ASSERT_EQ(read.status, kExitOk) << read.err;
-    const std::string out = Write("memory_read.ini", read.out);
+    const std::string out = WriteTempFile("memory_read.ini", read.out);
     SettingsFileData sent, back;
     std::string error;
     ASSERT_TRUE(LoadSettingsFile(file, sent, error)) << error;
@@ -184,7 +174,7 @@ TEST(CliSend, AReadAfterASendPrintsTheSentValues) {
 
 TEST(CliDisconnect, AVanishedAdapterIsNeverReportedAsDisconnected) {
     const std::string bench =
-        Write("vanish.ini", "[adapter1]\nvanish_after_calls = 12\n[device1]\n");
+        WriteTempFile("vanish.ini", "[adapter1]\nvanish_after_calls = 12\n[device1]\n");
     const CliResult run = Cli({"--simulate=" + bench, "disconnect"});
     EXPECT_EQ(run.status, kExitNoAdapter);
     EXPECT_FALSE(Contains(run.out, kDisconnected)) << run.out;

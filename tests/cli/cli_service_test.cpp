@@ -12,13 +12,12 @@
 #include "cli/exit_codes.h"
 #include "cli/run_cli.h"
 #include "tests/cli/cli_run.h"
+#include "tests/common/test_files.h"
 
 namespace zaz::cli {
 namespace {
 
-std::string TempPath(const std::string& name) {
-    return (std::filesystem::path(testing::TempDir()) / ("zazodur_service_" + name)).string();
-}
+using zaz::test::TempPath;
 
 // A bench with one adapter and a device with these extra keys.
 std::string Bench(const std::string& name, const std::string& deviceKeys) {

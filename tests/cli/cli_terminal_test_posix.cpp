@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/test_files.h"
+
 namespace {
 
-std::string TempPath(const std::string& name) {
-    return (std::filesystem::path(testing::TempDir()) / ("zazodur_tty_" + name)).string();
-}
+using zaz::test::TempPath;
 
 // `blocks` blocks of firmware as an Intel HEX file.
 std::string HexFile(int blocks) {

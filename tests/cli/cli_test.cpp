@@ -13,26 +13,14 @@
 #include "cli/exit_codes.h"
 #include "cli/run_cli.h"
 #include "tests/cli/cli_run.h"
+#include "tests/common/test_files.h"
 
 namespace zaz::cli {
 namespace {
 
-std::string TempPath(const std::string& name) {
-    return (std::filesystem::path(testing::TempDir()) / ("zazodur_cli_" + name)).string();
-}
-
-std::string WriteFile(const std::string& name, const std::string& text) {
-    const std::string path = TempPath(name);
-    std::ofstream(path) << text;
-    return path;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zaz::test::ReadWholeFile;
+using zaz::test::TempPath;
+using zaz::test::WriteTempFile;
 
 TEST(CliList, DefaultBenchPrintsTheSearchReport) {
     const CliRun run = RunProgram({"--simulate", "list"});
@@ -48,7 +36,7 @@ TEST(CliList, DefaultBenchPrintsTheSearchReport) {
 TEST(CliList, NoUsableAdapterExits4) {
     // A dual-channel chip and an adapter open elsewhere: nothing usable.
     const std::string bench =
-        WriteFile("no_usable.ini", "[adapter1]\ntype = 6\n[adapter2]\nbusy = yes\n");
+        WriteTempFile("no_usable.ini", "[adapter1]\ntype = 6\n[adapter2]\nbusy = yes\n");
     const CliRun run = RunProgram({"--simulate=" + bench, "list"});
     EXPECT_EQ(run.status, kExitNoAdapter);
     EXPECT_NE(run.out.find("0 Ports gefunden:\n"), std::string::npos) << run.out;
@@ -57,7 +45,7 @@ TEST(CliList, NoUsableAdapterExits4) {
 }
 
 TEST(CliFiles, UnreadableOrInvalidFilesExit3) {
-    const std::string badBench = WriteFile("bad.ini", "[adapter1]\ntype = five\n");
+    const std::string badBench = WriteTempFile("bad.ini", "[adapter1]\ntype = five\n");
     const std::vector<std::vector<std::string>> cases = {
         {"--simulate=" + TempPath("does_not_exist.ini"), "list"},
         {"--simulate=" + badBench, "list"},
@@ -100,7 +88,7 @@ TEST(CliTrace, ListTraceHoldsTheOpensOfTheSearch) {
     const std::string trace = TempPath("list_trace.txt");
     const CliRun run = RunProgram({"--simulate", "--trace", trace, "list"});
     ASSERT_EQ(run.status, kExitOk);
-    EXPECT_EQ(ReadFile(trace),
+    EXPECT_EQ(ReadWholeFile(trace),
               "0 list 1\n"
               "0 detail 0 5\n"
               "0 open 0\n"
@@ -169,7 +157,7 @@ TEST(CliConnect, IdentifiesTheDeviceOrExits1) {
     EXPECT_EQ(stay.status, kExitOk);
     EXPECT_EQ(stay.out, "Mit Gerät verbunden. ID: 4661\n");
 
-    const std::string bench = WriteFile("silent.ini", "[adapter1]\n[device1]\nsilent = yes\n");
+    const std::string bench = WriteTempFile("silent.ini", "[adapter1]\n[device1]\nsilent = yes\n");
     const CliRun silent = RunProgram({"--simulate=" + bench, "connect"});
     EXPECT_EQ(silent.status, kExitDevice);
     EXPECT_EQ(silent.out, "NICHT verbunden(1) !\nVerbindung getrennt, Gerät im Betriebsmodus !\n");
@@ -183,7 +171,7 @@ TEST(CliConnect, IdentifiesTheDeviceOrExits1) {
 TEST(CliTrace, ConnectTraceHoldsTheOpenThePinsAndTheBytes) {
     const std::string trace = TempPath("connect_trace.txt");
     ASSERT_EQ(RunProgram({"--simulate", "--trace", trace, "connect"}).status, kExitOk);
-    const std::string text = ReadFile(trace);
+    const std::string text = ReadWholeFile(trace);
     for (const char* expected :
          {" open 0\n", " pins f8\n", " pins fc\n", " purge", " write f0 ff ef\n",
           " read 3 f0 ff ef\n", " read 5 2a 12 35 36 a7\n", " close\n"})

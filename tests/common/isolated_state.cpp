@@ -1,15 +1,15 @@
 // The built-in simulated bench keeps its device's memory in the user's state
-// folder. The tests get a state folder of their own, emptied before each
-// test, so they never touch the real user's file and never see the devices
-// of other tests.
+// folder. The tests get a state folder of their own, inside the process's own
+// temporary folder and emptied before each test, so they never touch the
+// real user's file and never see the devices of other tests.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "core/util/environment.h"
 #include "core/util/utf8_path.h"
+#include "tests/common/test_files.h"
 
 namespace {
 
@@ -28,18 +28,6 @@ class EmptyStateFolder : public ::testing::EmptyTestEventListener {
     }
 };
 
-// A new folder of this process's own in the temporary folder.
-std::filesystem::path NewTemporaryFolder() {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                             ("zaz_state_" + std::to_string(random()));
-        std::error_code error;
-        if (std::filesystem::create_directory(folder, error)) return folder;
-    }
-    std::abort();
-}
-
 // Where the bench looks for the user's state folder.
 #ifdef _WIN32
 constexpr const char* kStateVariable = "LOCALAPPDATA";
@@ -48,13 +36,11 @@ constexpr const char* kStateVariable = "XDG_STATE_HOME";
 #endif
 
 [[maybe_unused]] const bool kIsolated = [] {
-    StateFolder() = zaz::PathToUtf8(NewTemporaryFolder());
+    const std::filesystem::path folder = zaz::test::OwnTemporaryFolder() / "state";
+    std::filesystem::create_directory(folder);
+    StateFolder() = zaz::PathToUtf8(folder);
     zaz::SetEnvironmentValue(kStateVariable, StateFolder());
     ::testing::UnitTest::GetInstance()->listeners().Append(new EmptyStateFolder);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(zaz::PathFromUtf8(StateFolder()), ignored);
-    });
     return true;
 }();
 
