@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/link/ftdi_api.h"
+#include "core/text/help_rows.h"
 
 namespace zaz {
 
@@ -52,5 +53,13 @@ Backend MakeBackend(const BackendOptions& options, Clock& clock);
 // option); sets `error` on a missing value.
 int ParseBackendOption(int argc, char** argv, int index, BackendOptions& options,
                        std::string& error);
+
+// The --help rows of those options, for every program that takes them.
+inline constexpr HelpRow kSimulateHelpRow = {
+    "--simulate", N_("der eingebaute simulierte Prüfplatz statt echter Adapter")};
+inline constexpr HelpRow kSimulateFileHelpRow = {
+    "--simulate=BENCH", N_("der simulierte Prüfplatz aus der Prüfplatzdatei BENCH")};
+inline constexpr HelpRow kTraceHelpRow = {
+    "--trace FILE", N_("jeden Aufruf der Adapterbibliothek in die Datei FILE schreiben")};
 
 }  // namespace zaz
