@@ -70,7 +70,7 @@ double Median(std::vector<double> v) {
 struct Series {
     const char* name;
     std::vector<std::string> command;
-    std::vector<double> ms, cpu, mib;
+    std::vector<double> ms{}, cpu{}, mib{};  // one sample a run
     double wall() const { return Median(ms); }
     double cpuTime() const { return Median(cpu); }
     double peak() const { return Median(mib); }
