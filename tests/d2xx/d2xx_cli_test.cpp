@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "standin_path.h"
+#include "tests/common/side_by_side.h"
 
 namespace {
 
@@ -145,13 +146,7 @@ protected:
 
 // Trace lines side by side, for the report of a difference.
 std::string SideBySide(const CliRun& a, const CliRun& b) {
-    std::string text;
-    for (std::size_t i = 0; i < std::max(a.trace.size(), b.trace.size()); ++i) {
-        const std::string left = i < a.trace.size() ? a.trace[i] : "";
-        text += left + std::string(left.size() < 40 ? 40 - left.size() : 1, ' ') + "| " +
-                (i < b.trace.size() ? b.trace[i] : "") + '\n';
-    }
-    return text;
+    return zaz::test::SideBySide(a.trace, b.trace);
 }
 
 TEST_F(D2xxCli, ListFindsTheAdaptersTheSimulatedBenchFinds) {
