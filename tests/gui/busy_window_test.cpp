@@ -30,38 +30,6 @@
 
 namespace {
 
-// Four blocks of 64 bytes in 16 data records, then the end record.
-QByteArray HexFile() {
-    QByteArray text;
-    for (int record = 0; record < 16; ++record) {
-        const int address = record * 16;
-        int sum = 16 + (address >> 8) + (address & 0xFF);
-        QByteArray line =
-            QByteArray(":10") + QByteArray::number(address, 16).rightJustified(4, '0') + "00";
-        for (int i = 0; i < 16; ++i) {
-            const int value = (address + i) * 7 & 0xFF;
-            sum += value;
-            line += QByteArray::number(value, 16).rightJustified(2, '0');
-        }
-        line += QByteArray::number((0x100 - (sum & 0xFF)) & 0xFF, 16).rightJustified(2, '0');
-        text += line.toUpper() + "\r\n";
-    }
-    return text + ":00000001FF\r\n";
-}
-
-// Counts the close requests that reach the window, and keeps them from it.
-class CloseCounter : public QObject {
-public:
-    int closes = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Close) return false;
-        ++closes;
-        return true;
-    }
-};
-
 // Both windows shown, administrator mode on, questions off; the monitoring
 // timer fires only when a test lets it.
 struct BusyRig {

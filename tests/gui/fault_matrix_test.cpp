@@ -74,28 +74,6 @@ struct Case {
 const QString kSeparator(71, QLatin1Char('-'));
 const char kNoAnswer[] = "Keine oder falsche Antwort vom Gerät !!!";
 
-// Four blocks of 64 bytes in 16 data records, then the end record; with
-// `badThird` the third record's check byte is wrong.
-QByteArray HexFile(bool badThird) {
-    QByteArray text;
-    for (int record = 0; record < 16; ++record) {
-        const int address = record * 16;
-        int sum = 16 + (address >> 8) + (address & 0xFF);
-        QByteArray line =
-            QByteArray(":10") + QByteArray::number(address, 16).rightJustified(4, '0') + "00";
-        for (int i = 0; i < 16; ++i) {
-            const int value = (address + i) * 7 & 0xFF;
-            sum += value;
-            line += QByteArray::number(value, 16).rightJustified(2, '0');
-        }
-        int check = (0x100 - (sum & 0xFF)) & 0xFF;
-        if (badThird && record == 2) check = (check + 1) & 0xFF;
-        line += QByteArray::number(check, 16).rightJustified(2, '0');
-        text += line.toUpper() + "\r\n";
-    }
-    return text + ":00000001FF\r\n";
-}
-
 // True when each part of `expected` occurs in a line, in this order.
 bool InOrder(const QStringList& lines, const QStringList& expected, QString& missing) {
     int at = 0;

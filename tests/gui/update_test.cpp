@@ -183,19 +183,6 @@ TEST(WindowUpdate, CancelledUpdateCanBeStartedAgain) {
     EXPECT_EQ(w.device().flash()[0x30], 0x02);
 }
 
-// Counts the close requests that reach the window, and keeps them from it.
-class CloseCounter : public QObject {
-public:
-    int closes = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Close) return false;
-        ++closes;
-        return true;
-    }
-};
-
 TEST(WindowUpdate, CloseRequestDuringTheTransferIsRefused) {
     UpdateWindow w;
     CloseCounter counter;

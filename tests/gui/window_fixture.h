@@ -2,6 +2,8 @@
 // Builds the real main window headless on a chosen adapter library, with
 // prompts answered from a script and a clean preferences store per test.
 #include <QApplication>
+#include <QByteArray>
+#include <QEvent>
 #include <QSettings>
 
 #include <deque>
@@ -79,3 +81,38 @@ T* Find(QWidget* root, const char* name) {
     EXPECT_NE(w, nullptr) << "no control named " << name;
     return w;
 }
+
+// Four blocks of 64 bytes in 16 data records, then the end record; with
+// `badThird` the third record's check byte is wrong.
+inline QByteArray HexFile(bool badThird = false) {
+    QByteArray text;
+    for (int record = 0; record < 16; ++record) {
+        const int address = record * 16;
+        int sum = 16 + (address >> 8) + (address & 0xFF);
+        QByteArray line =
+            QByteArray(":10") + QByteArray::number(address, 16).rightJustified(4, '0') + "00";
+        for (int i = 0; i < 16; ++i) {
+            const int value = (address + i) * 7 & 0xFF;
+            sum += value;
+            line += QByteArray::number(value, 16).rightJustified(2, '0');
+        }
+        int check = (0x100 - (sum & 0xFF)) & 0xFF;
+        if (badThird && record == 2) check = (check + 1) & 0xFF;
+        line += QByteArray::number(check, 16).rightJustified(2, '0');
+        text += line.toUpper() + "\r\n";
+    }
+    return text + ":00000001FF\r\n";
+}
+
+// Counts the close requests that reach the window, and keeps them from it.
+class CloseCounter : public QObject {
+public:
+    int closes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close) return false;
+        ++closes;
+        return true;
+    }
+};
