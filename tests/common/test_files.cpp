@@ -65,8 +65,12 @@ std::string TempPath(const std::string& name) {
 
 std::string WriteTempFile(const std::string& name, const std::string& bytes) {
     const std::string path = TempPath(name);
-    std::ofstream(PathFromUtf8(path), std::ios::binary) << bytes;
+    WriteWholeFile(path, bytes);
     return path;
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(PathFromUtf8(path), std::ios::binary) << bytes;
 }
 
 std::string ReadWholeFile(const std::string& path) {

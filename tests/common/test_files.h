@@ -18,6 +18,8 @@ std::string TempPath(const std::string& name);
 // Writes `bytes` as they are (no line-end translation) to TempPath(name)
 // and gives that path.
 std::string WriteTempFile(const std::string& name, const std::string& bytes);
+// Writes `bytes` as they are to the file at `path` (UTF-8).
+void WriteWholeFile(const std::string& path, const std::string& bytes);
 // The bytes of the file at `path` (UTF-8); empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/test_files.h"
+
 namespace zaz {
 namespace {
 
@@ -30,14 +32,9 @@ protected:
 
     std::string path(const char* name) const { return (folder_ / name).string(); }
     static void write(const std::string& file, const std::string& bytes) {
-        std::ofstream(file, std::ios::binary) << bytes;
+        zaz::test::WriteWholeFile(file, bytes);
     }
-    static std::string read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
+    static std::string read(const std::string& file) { return zaz::test::ReadWholeFile(file); }
 
     fs::path folder_;
 };

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/settings/settings_file.h"
+#include "tests/common/test_files.h"
 #include "tests/gui/window_fixture.h"
 
 namespace {
@@ -28,13 +29,10 @@ protected:
         return QString::fromStdString((folder / name).string());
     }
     static void write(const QString& file, const std::string& text) {
-        std::ofstream(file.toStdString(), std::ios::binary) << text;
+        zaz::test::WriteWholeFile(file.toStdString(), text);
     }
     static std::string read(const QString& file) {
-        std::ifstream in(file.toStdString(), std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
+        return zaz::test::ReadWholeFile(file.toStdString());
     }
     void load(const QString& file) {
         prompts.fileNames.push_back(file);

@@ -10,6 +10,7 @@
 
 #include "backends/sim/bench_config.h"
 #include "core/clock.h"
+#include "tests/common/test_files.h"
 
 namespace zaz {
 namespace {
@@ -29,14 +30,9 @@ protected:
 
     std::string path(const char* name) const { return (folder_ / name).string(); }
     static void write(const std::string& file, const std::string& text) {
-        std::ofstream(file, std::ios::binary) << text;
+        zaz::test::WriteWholeFile(file, text);
     }
-    static std::string read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
+    static std::string read(const std::string& file) { return zaz::test::ReadWholeFile(file); }
     static BenchConfig load(const std::string& file) {
         BenchConfig bench;
         std::string error;

@@ -21,6 +21,7 @@
 #include "core/util/environment.h"
 #include "core/util/ini_file.h"
 #include "core/util/utf8_path.h"
+#include "tests/common/test_files.h"
 
 namespace zaz {
 namespace {
@@ -47,14 +48,9 @@ protected:
         return PathToUtf8(folder_ / PathFromUtf8(name));
     }
     static void write(const std::string& file, const std::string& bytes) {
-        std::ofstream(PathFromUtf8(file), std::ios::binary) << bytes;
+        zaz::test::WriteWholeFile(file, bytes);
     }
-    static std::string read(const std::string& file) {
-        std::ifstream in(PathFromUtf8(file), std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
+    static std::string read(const std::string& file) { return zaz::test::ReadWholeFile(file); }
     std::vector<std::string> names() const {
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(folder_)) {

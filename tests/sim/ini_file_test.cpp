@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/util/atomic_file.h"
+#include "tests/common/test_files.h"
 
 namespace zaz {
 namespace {
@@ -147,14 +148,9 @@ protected:
     }
     std::string path(const char* name) const { return (folder_ / name).string(); }
     static void write(const std::string& file, const std::string& bytes) {
-        std::ofstream(file, std::ios::binary) << bytes;
+        zaz::test::WriteWholeFile(file, bytes);
     }
-    static std::string read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
+    static std::string read(const std::string& file) { return zaz::test::ReadWholeFile(file); }
     // Loads `file`, sets one key and saves it back.
     static bool edit(const std::string& file, std::string& error) {
         IniFile ini;
