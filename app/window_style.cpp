@@ -127,9 +127,8 @@ void DrawFrame(QPainter& painter, const QRect& frame) {
         }
     }
     painter.drawPixmapFragments(parts, count, pixmap);
-    static const QColor middle =
-        QColor::fromRgba(MakeFusionFrameImage().pixel(kFrameWidth / 2, kFrameHeight / 2));
-    painter.fillRect(QRect(frame.left() + m, frame.top() + m, innerWidth, innerHeight), middle);
+    painter.fillRect(QRect(frame.left() + m, frame.top() + m, innerWidth, innerHeight),
+                     QColor::fromRgba(kRing[2]));
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 

@@ -1,3 +1,5 @@
+#include "core/util/atomic_file.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,7 +15,6 @@
 #include <filesystem>
 
 #include "core/text/translate.h"
-#include "core/util/atomic_file.h"
 #include "core/util/atomic_file_platform.h"
 
 namespace zaz {

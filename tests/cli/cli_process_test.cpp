@@ -11,6 +11,7 @@
 #include "cli/exit_codes.h"
 #include "core/util/utf8_path.h"
 #include "tests/cli/program_process.h"
+#include "tests/common/test_files.h"
 
 namespace zaz::cli {
 namespace {
@@ -48,8 +49,7 @@ TEST_F(CliProcess, NamesWithUmlautsReachTheirFiles) {
     const ProgramRun read =
         RunProgramProcess({"--lang=de", "--simulate=" + bench, "read", "--save", saved});
     EXPECT_EQ(read.status, kExitOk) << read.err;
-    std::ifstream in(PathFromUtf8(saved), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = zaz::test::ReadWholeFile(saved);
     EXPECT_NE(text.find("[settings]"), std::string::npos) << text;
 }
 
@@ -81,8 +81,7 @@ TEST_F(CliProcess, AnErrorLineIsWrittenOnceWhenBothStreamsShareAFile) {
         ProgramProcess run({"--lang=de", "hex", path("fehlt.hex")}, ProgramOutput::kMerged, both);
         EXPECT_EQ(run.wait(), kExitFile);
     }
-    std::ifstream in(PathFromUtf8(both), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = zaz::test::ReadWholeFile(both);
     const std::string line = "Fehler: kann Datei nicht öffnen: " + path("fehlt.hex");
     ASSERT_NE(text.find(line), std::string::npos) << text;
     EXPECT_EQ(text.find(line), text.rfind(line)) << text;

@@ -1,24 +1,12 @@
 #include "tests/cli/program_process.h"
 
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "core/util/utf8_path.h"
+#include "tests/common/test_files.h"
 
 namespace zaz::cli {
-
-namespace {
-
-std::string Slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
 
 ProgramRun RunProgramProcess(const std::vector<std::string>& args) {
     const std::string stem = "zaz_program_" + std::to_string(std::random_device{}());
@@ -30,8 +18,8 @@ ProgramRun RunProgramProcess(const std::vector<std::string>& args) {
         ProgramProcess process(args, ProgramOutput::kFile, PathToUtf8(out), PathToUtf8(err));
         run.status = process.wait();
     }
-    run.out = Slurp(out);
-    run.err = Slurp(err);
+    run.out = zaz::test::ReadWholeFile(PathToUtf8(out));
+    run.err = zaz::test::ReadWholeFile(PathToUtf8(err));
     std::error_code ignored;
     std::filesystem::remove(out, ignored);
     std::filesystem::remove(err, ignored);

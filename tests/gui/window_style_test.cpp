@@ -105,15 +105,25 @@ TEST(WindowStyle, GroupBoxesLookExactlyAsInFusion) {
     }
 }
 
-// The whole main window, its group boxes drawn once by Fusion and once by
-// the window's style.
-TEST(WindowStyle, MainWindowLooksExactlyAsInFusion) {
-    ClearPreferences();
+struct ClearedPreferences {
+    ClearedPreferences() { ClearPreferences(); }
+};
+
+// The main window without adapters, built with fresh preferences as the
+// program builds it.
+struct MainWindow : ClearedPreferences {
     NoAdaptersApi api;
     zaz::VirtualClock clock;
     ScriptedPrompts prompts;
     TForm1 form{AppServices{api, clock, prompts}};
-    form.FormCreate();
+    MainWindow() { form.FormCreate(); }
+};
+
+// The whole main window, its group boxes drawn once by Fusion and once by
+// the window's style.
+TEST(WindowStyle, MainWindowLooksExactlyAsInFusion) {
+    MainWindow window;
+    TForm1& form = window.form;
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     std::unique_ptr<QStyle> ours(MakeFusionFrameStyle());
     const auto render = [&form](QStyle* style, qreal pixelRatio) {
@@ -148,12 +158,8 @@ std::string MappedImagePlugins() {
 // lists the image plugins then mapped on standard error. 0 when there are none.
 int ShowWindowAndCheckPlugins() {
     UseWindowStyle();
-    ClearPreferences();
-    NoAdaptersApi api;
-    zaz::VirtualClock clock;
-    ScriptedPrompts prompts;
-    TForm1 form{AppServices{api, clock, prompts}};
-    form.FormCreate();
+    MainWindow window;
+    TForm1& form = window.form;
     form.show();
     const bool exposed = QTest::qWaitForWindowExposed(&form);
     const QPixmap painted = form.grab();
