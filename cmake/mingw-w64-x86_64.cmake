@@ -20,8 +20,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
-# Test programs run through Wine on the build machine.
+# Test programs run through Wine on the build machine; wine-run.sh starts
+# them again when Wine fails to start them at all.
 find_program(ZAZODUR_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(ZAZODUR_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZAZODUR_WINE64})
+  get_filename_component(CMAKE_CROSSCOMPILING_EMULATOR
+                         ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh ABSOLUTE)
 endif()

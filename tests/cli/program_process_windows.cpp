@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "core/util/wide_text.h"
+#include "tests/common/start_process_windows.h"
 #include "tests/cli/program_process.h"
 
 namespace zaz::cli {
@@ -77,8 +78,7 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& args, ProgramOutp
     startup.hStdOutput = out;
     startup.hStdError = output == ProgramOutput::kMerged ? out : err;
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &process)) {
+    if (test::StartProcess(nullptr, commandLine.data(), nullptr, startup, process)) {
         CloseHandle(process.hThread);
         id_ = reinterpret_cast<long long>(process.hProcess);
     }

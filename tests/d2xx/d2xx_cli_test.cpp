@@ -17,6 +17,7 @@
 
 #include "standin_path.h"
 #include "tests/common/side_by_side.h"
+#include "tests/common/start_process_windows.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ int Spawn(std::vector<std::wstring> args, const fs::path& out, const fs::path& e
     startup.hStdOutput = outFile;
     startup.hStdError = errFile;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(args[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, workDir.wstring().c_str(), &startup, &process);
+    const BOOL started = zaz::test::StartProcess(args[0].c_str(), line.data(),
+                                                 workDir.wstring().c_str(), startup, process);
     CloseHandle(outFile);
     CloseHandle(errFile);
     if (!started) return -1;

@@ -13,6 +13,7 @@ windows_exe=$(realpath "$2")
 fixtures=$(realpath "$3")
 keep=${4:-}
 wine=${ZAZODUR_WINE64:-/usr/lib/wine/wine64}
+wine_run=$(realpath "$(dirname "$0")/../../../scripts/wine-run.sh")
 if [ ! -x "$wine" ] || [ ! -f "$windows_exe" ]; then
     echo "skipped: no $windows_exe or no $wine"
     exit 77
@@ -57,7 +58,7 @@ for side in linux windows; do
             if [ "$side" = linux ]; then
                 "$linux_cli" "${common[@]}" "${args[@]}" >"out $n.txt" 2>"err $n.txt" </dev/null
             else
-                "$wine" "$windows_exe" "${common[@]}" "${args[@]}" >"out $n.txt" 2>"err $n.txt" </dev/null
+                "$wine_run" "$windows_exe" "${common[@]}" "${args[@]}" >"out $n.txt" 2>"err $n.txt" </dev/null
             fi
             echo $? >"status $n.txt"
         )
