@@ -15,6 +15,7 @@
 #include "core/update/hex_reader.h"
 #include "core/update/update_image.h"
 
+#ifdef ZAZODUR_FIX_RECORDS
 namespace {
 
 int HexValue(char c) {
@@ -64,6 +65,7 @@ std::string FixRecords(std::string_view text) {
 }
 
 }  // namespace
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
