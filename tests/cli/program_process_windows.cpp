@@ -1,8 +1,8 @@
 #include <windows.h>
 
 #include "core/util/wide_text.h"
-#include "tests/common/start_process_windows.h"
 #include "tests/cli/program_process.h"
+#include "tests/common/start_process_windows.h"
 
 namespace zaz::cli {
 

@@ -3,8 +3,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "core/settings/settings_file.h"
 #include "tests/common/test_files.h"
