@@ -10,8 +10,8 @@
 #include "backends/sim/bench_keep.h"
 #include "backends/sim/sim_ftdi.h"
 #include "backends/trace/trace_ftdi.h"
+#include "core/files/utf8_path.h"
 #include "core/text/translate.h"
-#include "core/util/utf8_path.h"
 #ifdef ZAZODUR_HAVE_LIBFTDI
 #include "backends/libftdi/libftdi_api.h"
 #endif

@@ -5,12 +5,12 @@
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "cli/json_report.h"
 #include "cli/firmware_file.h"
+#include "cli/json_report.h"
 #include "cli/service_args.h"
+#include "core/files/atomic_file.h"
 #include "core/text/translate.h"
 #include "core/update/block_transfer.h"
-#include "core/util/atomic_file.h"
 
 namespace zaz::cli {
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/exit_codes.h"
-#include "core/text/cp1252.h"
+#include "core/text/text_encoding.h"
 #include "core/text/translate.h"
 
 namespace zaz::cli {
@@ -213,7 +213,7 @@ void JsonReport::history(const DeviceInfo& info) {
     if (info.calibrated) {
         history["first_calibrated"] = Date(2000 + info.year, info.month, info.day);
         std::string tester;
-        for (std::uint8_t byte : info.tester) tester += Cp1252ToUtf8(byte);
+        for (std::uint8_t byte : info.tester) tester += Cp1252CharToUtf8(byte);
         history["tester"] = tester;
     }
     const auto count = [](const std::optional<std::uint8_t>& value) {

@@ -2,8 +2,7 @@
 
 #include <charconv>
 
-#include "core/text/cp1252.h"
-#include "core/util/text_encoding.h"
+#include "core/text/text_encoding.h"
 
 namespace zaz::cli {
 

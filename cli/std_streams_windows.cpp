@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "cli/std_streams.h"
-#include "core/util/wide_text.h"
+#include "core/platform/wide_text.h"
 
 namespace zaz::cli {
 

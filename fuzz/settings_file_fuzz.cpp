@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/settings/settings_file.h"
-#include "core/util/text_encoding.h"
+#include "core/text/text_encoding.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "backends/d2xx/d2xx_calls.h"
+#include "core/platform/wide_text.h"
 #include "core/text/translate.h"
-#include "core/util/wide_text.h"
 
 namespace zaz {
 

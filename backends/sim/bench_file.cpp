@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "backends/sim/bench_config.h"
+#include "core/files/ini_file.h"
+#include "core/files/regular_file.h"
 #include "core/link/chip_id.h"
 #include "core/settings/settings_record.h"
 #include "core/text/translate.h"
-#include "core/util/ini_file.h"
-#include "core/util/regular_file.h"
 
 namespace zaz {
 namespace {

@@ -9,10 +9,11 @@
 
 #include "backends/sim/bench_config.h"
 #include "backends/sim/bench_lock.h"
+#include "core/files/ini_file.h"
+#include "core/files/utf8_path.h"
+#include "core/platform/user_folders.h"
 #include "core/settings/settings_record.h"
 #include "core/text/translate.h"
-#include "core/util/ini_file.h"
-#include "core/util/utf8_path.h"
 
 namespace zaz {
 namespace {
@@ -153,6 +154,12 @@ BenchMemory BenchMemoryOf(SimFtdi& bench) {
         }
     }
     return memory;
+}
+
+std::string DefaultBenchStateFile() {
+    const std::string folder = UserStateFolder();
+    if (folder.empty()) return {};
+    return PathToUtf8(PathFromUtf8(folder) / "zazodur" / "bench.ini");
 }
 
 bool LoadBenchFileInTurn(const std::string& path, BenchConfig& bench, std::string& error) {

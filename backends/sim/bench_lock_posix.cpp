@@ -3,11 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
-#include "backends/sim/bench_keep.h"
 #include "backends/sim/bench_lock.h"
 #include "core/text/translate.h"
 
@@ -38,19 +35,6 @@ bool BenchLock::take(const std::string& lockFile, std::string& reason) {
 
 BenchLock::~BenchLock() {
     if (held_ >= 0) ::close(static_cast<int>(held_));
-}
-
-std::string DefaultBenchStateFile() {
-    namespace fs = std::filesystem;
-    fs::path folder;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
-        folder = state;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        folder = fs::path(home) / ".local" / "state";
-    } else {
-        return {};
-    }
-    return (folder / "zazodur" / "bench.ini").string();
 }
 
 }  // namespace zaz

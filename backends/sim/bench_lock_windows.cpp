@@ -2,19 +2,11 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-// After windows.h:
-#include <knownfolders.h>
-#include <shlobj.h>
 
-#include <filesystem>
-
-#include "backends/sim/bench_keep.h"
 #include "backends/sim/bench_lock.h"
+#include "core/platform/system_error_text.h"
+#include "core/platform/wide_text.h"
 #include "core/text/translate.h"
-#include "core/util/environment.h"
-#include "core/util/system_error_text.h"
-#include "core/util/utf8_path.h"
-#include "core/util/wide_text.h"
 
 namespace zaz {
 namespace {
@@ -24,22 +16,6 @@ HANDLE HandleOf(std::intptr_t held) { return reinterpret_cast<HANDLE>(held); }
 HANDLE OpenLockFile(const std::wstring& name, DWORD access, DWORD creation) {
     return CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// The user's local application-data folder: %LOCALAPPDATA% (which a test or
-// a portable setup may point elsewhere), else the system's known folder.
-std::filesystem::path LocalAppData() {
-    if (const auto value = EnvironmentValue("LOCALAPPDATA"); value && !value->empty()) {
-        const std::filesystem::path folder = PathFromUtf8(*value);
-        if (folder.is_absolute()) return folder;
-    }
-    PWSTR known = nullptr;
-    std::filesystem::path folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known)) && known) {
-        folder = known;
-    }
-    CoTaskMemFree(known);
-    return folder;
 }
 
 }  // namespace
@@ -72,12 +48,6 @@ BenchLock::~BenchLock() {
     OVERLAPPED range{};
     UnlockFileEx(HandleOf(held_), 0, 1, 0, &range);  // fails harmlessly when not locked
     CloseHandle(HandleOf(held_));
-}
-
-std::string DefaultBenchStateFile() {
-    const std::filesystem::path folder = LocalAppData();
-    if (folder.empty()) return {};
-    return PathToUtf8(folder / "zazodur" / "bench.ini");
 }
 
 }  // namespace zaz

@@ -1,6 +1,7 @@
 #pragma once
 // The adapter library's calls that the program uses, as one interface. A
-// backend (simulated bench, libftdi, the wire trace) implements it; the link
+// backend (the simulated bench, libftdi on Linux, the D2XX library on
+// Windows, the wire trace around any of them) implements it; the link
 // layer above is written once against it. Every call returns the library's
 // status code (FtOk = 0) and never throws.
 #include <cstdint>

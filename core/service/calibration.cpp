@@ -3,11 +3,11 @@
 #include <ctime>
 
 #include "core/link/frames.h"
+#include "core/platform/local_time.h"
 #include "core/service/eeprom_cells.h"
 #include "core/settings/device_cells.h"
-#include "core/text/cp1252.h"
+#include "core/text/text_encoding.h"
 #include "core/text/translate.h"
-#include "core/util/local_time.h"
 
 namespace zaz {
 namespace {

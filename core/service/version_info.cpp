@@ -2,7 +2,7 @@
 
 #include "core/service/eeprom_cells.h"
 #include "core/settings/device_cells.h"
-#include "core/text/cp1252.h"
+#include "core/text/text_encoding.h"
 #include "core/text/translate.h"
 
 namespace zaz {
@@ -88,7 +88,7 @@ DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffe
         std::string mark;
         for (int i = 0; i < 3; ++i) {
             info.tester[i] = read(static_cast<std::uint8_t>(cells::kTesterMark + i)).value_or('?');
-            mark += Cp1252ToUtf8(info.tester[i]);
+            mark += Cp1252CharToUtf8(info.tester[i]);
         }
         if (info.stopped) return info;
         log.addLine(Tr("Prüfer: %s", mark));

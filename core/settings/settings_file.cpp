@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/files/ini_file.h"
+#include "core/text/text_encoding.h"
 #include "core/text/translate.h"
-#include "core/util/ini_file.h"
-#include "core/util/text_encoding.h"
 
 namespace zaz {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/util/regular_file.h"
+#include "core/files/regular_file.h"
 
 namespace zaz {
 namespace {

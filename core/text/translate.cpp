@@ -7,8 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/files/utf8_path.h"
 #include "core/text/translate_platform.h"
-#include "core/util/utf8_path.h"
 
 namespace zaz {
 namespace {

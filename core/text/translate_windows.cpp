@@ -12,10 +12,10 @@
 #include <system_error>
 #include <vector>
 
+#include "core/files/utf8_path.h"
 #include "core/text/mo_catalog.h"
 #include "core/text/translate.h"
 #include "core/text/translate_platform.h"
-#include "core/util/utf8_path.h"
 
 namespace zaz {
 namespace {

@@ -26,6 +26,41 @@ int DropEcho(BootloaderLink& boot, std::uint32_t count) {
                      std::min<std::uint32_t>(count, echo.size()));
 }
 
+// Writes the caption as one log line; the bytes of the exchange are in the
+// wire trace when one is open.
+void TraceLine(Log& log, const std::string& caption) { log.addLine(caption); }
+
+// TraceLine, then one write of the bytes; returns WriteBytes' result.
+int SendTraced(BootloaderLink& boot, const std::string& caption, const std::uint8_t* bytes,
+               std::uint32_t count) {
+    TraceLine(boot.log, caption);
+    return WriteBytes(boot.link.api, boot.handle, bytes, count);
+}
+
+// Two reads of one byte each, then TraceLine. 0 when they delivered `first`
+// and `second` in this order, else -1.
+int ExpectPair(BootloaderLink& boot, const std::string& caption, std::uint8_t first,
+               std::uint8_t second) {
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+    const int gotA = ReadBytes(boot.link.api, boot.handle, &a, 1);
+    const int gotB = ReadBytes(boot.link.api, boot.handle, &b, 1);
+    TraceLine(boot.log, caption);
+    return gotA == 1 && gotB == 1 && a == first && b == second ? 0 : -1;
+}
+
+// One read of one byte, then TraceLine. A byte that arrived is handed back
+// in `value`; 0 when it equals what `value` held on entry, else -1.
+int ExpectByte(BootloaderLink& boot, const std::string& caption, std::uint8_t& value) {
+    const std::uint8_t expected = value;
+    std::uint8_t got = 0;
+    const int received = ReadBytes(boot.link.api, boot.handle, &got, 1);
+    TraceLine(boot.log, caption);
+    if (received != 1) return -1;
+    value = got;
+    return got == expected ? 0 : -1;
+}
+
 }  // namespace
 
 BlockFrame MakeBlockFrame(const HexArea& application, int index) {
@@ -50,33 +85,6 @@ int BlockCount(const HexArea& application) {
         std::min<std::size_t>(written / bootloader::kBlockSize + 1, areaBlocks));
 }
 
-void TraceLine(Log& log, const std::string& caption) { log.addLine(caption); }
-
-int SendTraced(BootloaderLink& boot, const std::string& caption, const std::uint8_t* bytes,
-               std::uint32_t count) {
-    TraceLine(boot.log, caption);
-    return WriteBytes(boot.link.api, boot.handle, bytes, count);
-}
-
-int ExpectPair(BootloaderLink& boot, const std::string& caption, std::uint8_t first,
-               std::uint8_t second) {
-    std::uint8_t a = 0;
-    std::uint8_t b = 0;
-    const int gotA = ReadBytes(boot.link.api, boot.handle, &a, 1);
-    const int gotB = ReadBytes(boot.link.api, boot.handle, &b, 1);
-    TraceLine(boot.log, caption);
-    return gotA == 1 && gotB == 1 && a == first && b == second ? 0 : -1;
-}
-
-int ExpectByte(BootloaderLink& boot, const std::string& caption, std::uint8_t& value) {
-    const std::uint8_t expected = value;
-    std::uint8_t got = 0;
-    const int received = ReadBytes(boot.link.api, boot.handle, &got, 1);
-    TraceLine(boot.log, caption);
-    if (received != 1) return -1;
-    value = got;
-    return got == expected ? 0 : -1;
-}
 
 namespace {
 

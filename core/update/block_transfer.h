@@ -85,20 +85,6 @@ struct BootloaderLink {
     Log& log;
 };
 
-// Writes the caption as one log line; the bytes of the exchange are in the
-// wire trace when one is open.
-void TraceLine(Log& log, const std::string& caption);
-// TraceLine, then one write of the bytes; returns WriteBytes' result.
-int SendTraced(BootloaderLink& boot, const std::string& caption, const std::uint8_t* bytes,
-               std::uint32_t count);
-// Two reads of one byte each, then TraceLine. 0 when they delivered `first`
-// and `second` in this order, else -1.
-int ExpectPair(BootloaderLink& boot, const std::string& caption, std::uint8_t first,
-               std::uint8_t second);
-// One read of one byte, then TraceLine. A byte that arrived is handed back
-// in `value`; 0 when it equals what `value` held on entry, else -1.
-int ExpectByte(BootloaderLink& boot, const std::string& caption, std::uint8_t& value);
-
 // Programs the image's application area through the bootloader and writes
 // the outcome to the log. The top area is never sent.
 TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,

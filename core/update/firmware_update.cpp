@@ -2,9 +2,9 @@
 
 #include <istream>
 
+#include "core/files/regular_file.h"
 #include "core/link/frames.h"
 #include "core/text/translate.h"
-#include "core/util/regular_file.h"
 
 namespace zaz {
 namespace {

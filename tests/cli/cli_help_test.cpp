@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/util/environment.h"
+#include "core/platform/environment.h"
 #include "tests/cli/cli_run.h"
 
 namespace zaz::cli {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli/exit_codes.h"
-#include "core/util/utf8_path.h"
+#include "core/files/utf8_path.h"
 #include "tests/cli/program_process.h"
 #include "tests/common/test_files.h"
 

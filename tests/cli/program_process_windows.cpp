@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "core/util/wide_text.h"
+#include "core/platform/wide_text.h"
 #include "tests/cli/program_process.h"
 #include "tests/common/start_process_windows.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/util/environment.h"
-#include "core/util/utf8_path.h"
+#include "core/files/utf8_path.h"
+#include "core/platform/environment.h"
 #include "tests/common/test_files.h"
 
 namespace {

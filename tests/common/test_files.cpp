@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "core/util/environment.h"
-#include "core/util/utf8_path.h"
+#include "core/files/utf8_path.h"
+#include "core/platform/environment.h"
 
 #ifdef _WIN32
 #include <process.h>

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/utf8_path.h"
 #include "core/text/translate.h"
-#include "core/util/utf8_path.h"
 
 namespace zaz {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/environment.h"
 #include "core/text/translate.h"
-#include "core/util/environment.h"
 
 namespace zaz {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/util/utf8_path.h"
+#include "core/files/utf8_path.h"
 
 #include <exception>
 

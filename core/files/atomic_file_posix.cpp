@@ -1,4 +1,4 @@
-#include "core/util/atomic_file.h"
+#include "core/files/atomic_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,8 +14,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/files/atomic_file_platform.h"
 #include "core/text/translate.h"
-#include "core/util/atomic_file_platform.h"
 
 namespace zaz {
 namespace {

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "core/util/environment.h"
+#include "core/platform/environment.h"
 
 namespace zaz {
 

@@ -1,4 +1,4 @@
-#include "core/util/regular_file.h"
+#include "core/files/regular_file.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "core/util/atomic_file.h"
+#include "core/files/atomic_file.h"
 
 #include <algorithm>
 #include <mutex>
 #include <random>
 
-#include "core/util/atomic_file_platform.h"
+#include "core/files/atomic_file_platform.h"
 
 namespace zaz {
 namespace {

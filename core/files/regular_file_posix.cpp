@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/files/regular_file.h"
 #include "core/text/translate.h"
-#include "core/util/regular_file.h"
 
 namespace zaz {
 

@@ -3,7 +3,7 @@
 #endif
 #include <windows.h>
 
-#include "core/util/wide_text.h"
+#include "core/platform/wide_text.h"
 
 namespace zaz {
 

@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "core/files/atomic_file.h"
+#include "core/files/atomic_file_platform.h"
+#include "core/files/utf8_path.h"
+#include "core/platform/system_error_text.h"
+#include "core/platform/wide_text.h"
 #include "core/text/translate.h"
-#include "core/util/atomic_file.h"
-#include "core/util/atomic_file_platform.h"
-#include "core/util/system_error_text.h"
-#include "core/util/utf8_path.h"
-#include "core/util/wide_text.h"
 
 namespace zaz {
 namespace {

@@ -15,10 +15,10 @@
 
 #include "backends/sim/bench_keep.h"
 #include "backends/sim/bench_lock.h"
-#include "core/util/atomic_file.h"
-#include "core/util/environment.h"
-#include "core/util/ini_file.h"
-#include "core/util/utf8_path.h"
+#include "core/files/atomic_file.h"
+#include "core/files/ini_file.h"
+#include "core/files/utf8_path.h"
+#include "core/platform/environment.h"
 #include "tests/common/test_files.h"
 
 namespace zaz {

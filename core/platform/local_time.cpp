@@ -1,4 +1,4 @@
-#include "core/util/local_time.h"
+#include "core/platform/local_time.h"
 
 namespace zaz {
 

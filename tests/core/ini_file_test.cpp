@@ -1,4 +1,4 @@
-#include "core/util/ini_file.h"
+#include "core/files/ini_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include <fstream>
 #include <vector>
 
-#include "core/util/atomic_file.h"
+#include "core/files/atomic_file.h"
 #include "tests/common/test_files.h"
 
 namespace zaz {

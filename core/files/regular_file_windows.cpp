@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/files/regular_file.h"
+#include "core/platform/system_error_text.h"
+#include "core/platform/wide_text.h"
 #include "core/text/translate.h"
-#include "core/util/regular_file.h"
-#include "core/util/system_error_text.h"
-#include "core/util/wide_text.h"
 
 namespace zaz {
 namespace {

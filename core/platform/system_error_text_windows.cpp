@@ -3,9 +3,9 @@
 #endif
 #include <windows.h>
 
+#include "core/platform/system_error_text.h"
+#include "core/platform/wide_text.h"
 #include "core/text/translate.h"
-#include "core/util/system_error_text.h"
-#include "core/util/wide_text.h"
 
 namespace zaz {
 namespace {

@@ -4,8 +4,8 @@
 #endif
 #include <windows.h>
 
-#include "core/util/environment.h"
-#include "core/util/wide_text.h"
+#include "core/platform/environment.h"
+#include "core/platform/wide_text.h"
 
 namespace zaz {
 

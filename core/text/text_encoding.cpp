@@ -1,4 +1,4 @@
-#include "core/util/text_encoding.h"
+#include "core/text/text_encoding.h"
 
 #include <array>
 #include <cstdint>
@@ -6,7 +6,8 @@
 namespace zaz {
 namespace {
 
-// Code points of bytes 0x80..0x9F; the rest of 0xA0..0xFF is Latin-1.
+// Code points of bytes 0x80..0x9F; the rest of 0xA0..0xFF is Latin-1. The
+// five bytes the page leaves unassigned keep their own number (IsGap).
 constexpr std::array<char32_t, 32> kHighControls = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -64,6 +65,9 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t& c) {
     return length;
 }
 
+// The code points the table gives the five unassigned bytes.
+bool IsGap(char32_t c) { return c >= 0x80 && c < 0xA0; }
+
 int Cp1252Byte(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
     for (std::size_t i = 0; i < kHighControls.size(); ++i) {
@@ -84,14 +88,29 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::string Cp1252ToUtf8(std::string_view bytes) {
+std::string Cp1252ToUtf8(std::string_view bytes, Cp1252Gaps gaps) {
     std::string out;
     out.reserve(bytes.size());
     for (char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
-        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char32_t{b});
+        const char32_t c = b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char32_t{b};
+        AppendUtf8(out, gaps == Cp1252Gaps::kAsQuestionMarks && IsGap(c) ? U'?' : c);
     }
     return out;
+}
+
+std::string Cp1252CharToUtf8(std::uint8_t byte) {
+    if (byte == 0) return {};
+    const char ch = static_cast<char>(byte);
+    return Cp1252ToUtf8(std::string_view(&ch, 1), Cp1252Gaps::kAsQuestionMarks);
+}
+
+std::uint8_t FirstCharToCp1252(std::string_view utf8) {
+    if (utf8.empty()) return 0;
+    char32_t c = 0;
+    // A gap read as text stands for no character: it does not go to the device.
+    const int b = DecodeUtf8(utf8, 0, c) && !IsGap(c) ? Cp1252Byte(c) : -1;
+    return b < 0 ? '?' : static_cast<std::uint8_t>(b);
 }
 
 std::string Utf8ToCp1252(std::string_view text) {

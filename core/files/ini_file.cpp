@@ -1,4 +1,4 @@
-#include "core/util/ini_file.h"
+#include "core/files/ini_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,10 +6,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/files/atomic_file.h"
+#include "core/files/regular_file.h"
+#include "core/text/text_encoding.h"
 #include "core/text/translate.h"
-#include "core/util/atomic_file.h"
-#include "core/util/regular_file.h"
-#include "core/util/text_encoding.h"
 
 namespace zaz {
 namespace {
