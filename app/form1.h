@@ -166,7 +166,7 @@ public:
     QPushButton* bbUpdate = nullptr;
     QLabel* lblUpdate = nullptr;
     QLineEdit* edComment = nullptr;
-    QGroupBox* gbFile = nullptr;   // "Datei"
+    QGroupBox* gbFile = nullptr;  // "Datei"
     QPushButton* bbLoad = nullptr;
     QPushButton* bbSave = nullptr;
     QGroupBox* gbDevice = nullptr;  // "Taster"
@@ -225,7 +225,7 @@ protected:
 
 private:
     // Closes the link if it is open; LinkHandle is 0 afterwards.
-    void closeLink();        // form1_link.cpp
+    void closeLink();  // form1_link.cpp
     // False after reporting a failed pin sequence.
     bool pinsSwitched(zaz::PinResult result);  // form1_link.cpp
     // A valid status block into the window, in the read's order.
@@ -237,9 +237,9 @@ private:
     // Monitoring ends as a release of the toggle does; a running test is
     // ended with its message first.
     void endMonitoringAfterFault();  // form1_service.cpp
-    void buildControls();    // form1_build.cpp
-    void wireEvents();       // form1_build.cpp
-    void setTabChain();      // form1_build.cpp
+    void buildControls();            // form1_build.cpp
+    void wireEvents();               // form1_build.cpp
+    void setTabChain();              // form1_build.cpp
     void FormClose();
     void LoadPreferences();
     void SavePreferences();

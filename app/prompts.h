@@ -6,8 +6,8 @@
 class QWidget;
 
 struct FileDialogSpec {
-    QString filter;            // "Einstellungen (*.ini)|*.ini" style, translated
-    QString defaultSuffix;     // "ini", or empty
+    QString filter;         // "Einstellungen (*.ini)|*.ini" style, translated
+    QString defaultSuffix;  // "ini", or empty
 };
 
 class Prompts {

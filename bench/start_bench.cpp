@@ -124,13 +124,17 @@ int main(int argc, char** argv) {
     for (int w = 0; w < 2; ++w) {
         const Series& s = series[static_cast<std::size_t>(w)];
         std::printf("  %s:\n", s.name);
-        std::printf("    / one-label window   %5.2f x  cpu %5.2f x  peak %+5.1f MiB"
-                    "  (target <= 1.3 x, <= +4 MiB)\n",
-                    s.wall() / label.wall(), s.cpuTime() / label.cpuTime(), s.peak() - label.peak());
+        std::printf(
+            "    / one-label window   %5.2f x  cpu %5.2f x  peak %+5.1f MiB"
+            "  (target <= 1.3 x, <= +4 MiB)\n",
+            s.wall() / label.wall(), s.cpuTime() / label.cpuTime(), s.peak() - label.peak());
         std::printf("    / empty window       %5.2f x  cpu %5.2f x  peak %+5.1f MiB\n",
-                    s.wall() / empty.wall(), s.cpuTime() / empty.cpuTime(), s.peak() - empty.peak());
+                    s.wall() / empty.wall(), s.cpuTime() / empty.cpuTime(),
+                    s.peak() - empty.peak());
     }
-    std::printf("  zazodur-cli --version  target < 10 ms; /bin/true is the process start on this machine\n");
+    std::printf(
+        "  zazodur-cli --version  target < 10 ms; /bin/true is the process start on this "
+        "machine\n");
     double load = 0;
     if (FILE* f = std::fopen("/proc/loadavg", "r")) {
         if (std::fscanf(f, "%lf", &load) != 1) load = 0;

@@ -46,7 +46,7 @@ struct CliSession {
     Log& log;
     std::ostream& err;
     const CliOptions& options;
-    FtHandle link = 0;  // 0: closed
+    FtHandle link = 0;             // 0: closed
     std::ostream* data = nullptr;  // standard output, for what a command prints as data
     // When the command last wrote a device cell: the supply is not switched
     // before the cell had its time to store the value.

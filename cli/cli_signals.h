@@ -28,9 +28,9 @@ public:
 };
 
 // From here on until the end of the SignalScope, SIGINT, SIGTERM and SIGHUP
-// (Windows: the console events) are noted instead of ending the program. Called before the first exchange
-// with a device (and before an output file is written); a signal that comes
-// earlier ends the program as usual, since nothing has been changed yet.
+// (Windows: the console events) are noted instead of ending the program. Called before the first
+// exchange with a device (and before an output file is written); a signal that comes earlier ends
+// the program as usual, since nothing has been changed yet.
 void ArmStopSignals();
 
 // True once one of the three signals arrived after ArmStopSignals().

@@ -34,8 +34,9 @@ int RunCalibrate(CliSession& session, const CommandArgs& args) {
         mark.reset();
     }
     if (!mark || !date) {
-        session.fail(Tr("Aufruf: calibrate [--tester ABC] [--date YYYY-MM-DD] mit einem Datum von "
-                        "2000-01-01 bis 2254-12-31 und bis zu drei Zeichen"));
+        session.fail(
+            Tr("Aufruf: calibrate [--tester ABC] [--date YYYY-MM-DD] mit einem Datum von "
+               "2000-01-01 bis 2254-12-31 und bis zu drei Zeichen"));
         return kExitUsage;
     }
     if (const int status = ConfirmCli(session, CalibrationQuestion()); status != kExitOk) {

@@ -23,9 +23,9 @@ int RunEepromRead(CliSession& session, const CommandArgs& args) {
     if (status == kExitOk) {
         LinkContext link{session.api, session.clock};
         ReplyBuffer buffer{};
-        const CellListing listing =
-            ListCells(link, session.link, buffer, session.log, *first, [&] { return *last; },
-                      [] { return StopRequested(); });
+        const CellListing listing = ListCells(
+            link, session.link, buffer, session.log, *first, [&] { return *last; },
+            [] { return StopRequested(); });
         if (session.report) session.report->cells(listing);
         if (!listing.complete()) status = kExitDevice;
     }

@@ -115,8 +115,8 @@ int RunMonitor(CliSession& session, const CommandArgs& args) {
         ReplyBuffer buffer{};
         std::int64_t startMs = session.clock.nowMs();
         // A standard output that takes nothing more ends the readings too.
-        for (int reading = 0; reading < *count && !StopRequested() &&
-                              (!session.data || session.data->good());
+        for (int reading = 0;
+             reading < *count && !StopRequested() && (!session.data || session.data->good());
              ++reading) {
             if (reading > 0) {
                 WaitForTick(session.clock, startMs);
@@ -159,8 +159,7 @@ int RunTestOutput(CliSession& session, const CommandArgs&) {
                 break;
             }
             tick = test.tick(session.log);
-            if (session.report && !session.report->outputTestReading(read.block, tick))
-                break;
+            if (session.report && !session.report->outputTestReading(read.block, tick)) break;
         }
         test.finish(session.log);
         const bool endedByUser = StopRequested() && tick == TestTick::Waiting && !readFailed;

@@ -42,8 +42,7 @@ int SendRecord(CliSession& session, const SettingsFileData& file,
     LinkContext link{session.api, session.clock};
     ReplyBuffer buffer{};
     const SendResult result = SendSettings(
-        link, session.link, record, session.log,
-        [&] { return ReadCliSettings(session, buffer); },
+        link, session.link, record, session.log, [&] { return ReadCliSettings(session, buffer); },
         [&](int) { session.cellWrittenAtMs = session.clock.nowMs(); });
     if (session.report) session.report->sent(record, adjusted, result.differing);
     if (result.ok()) return kExitOk;
@@ -67,10 +66,9 @@ int VerifyRecord(CliSession& session, const SettingsFileData& file, const Status
         const int sending = FieldValue(sent, i);
         if (held == inFile || held == sending) continue;
         const std::string key(SettingsRecord::kFieldNames[i]);
-        session.fail(inFile == sending
-                                ? Tr("%s: Gerät %d, Datei %d", key, held, inFile)
-                                : Tr("%s: Gerät %d, Datei %d (gesendet als %d)", key, held,
-                                     inFile, sending));
+        session.fail(inFile == sending ? Tr("%s: Gerät %d, Datei %d", key, held, inFile)
+                                       : Tr("%s: Gerät %d, Datei %d (gesendet als %d)", key, held,
+                                            inFile, sending));
         differences.push_back(FieldDifference{key, held, inFile});
     }
     if (session.report) session.report->differences(differences);

@@ -26,8 +26,8 @@ int RunInfo(CliSession& session, const CommandArgs&) {
     if (status == kExitOk) {
         LinkContext link{session.api, session.clock};
         ReplyBuffer buffer{};
-        const DeviceInfo info = ReadDeviceInfo(link, session.link, buffer, session.log,
-                                               [] { return StopRequested(); });
+        const DeviceInfo info =
+            ReadDeviceInfo(link, session.link, buffer, session.log, [] { return StopRequested(); });
         if (session.report) session.report->history(info);
         if (info.failedReads > 0) status = kExitDevice;
     }

@@ -22,11 +22,11 @@ const std::array kCommands{
     CliCommand{"send", "FILE",
                N_("die Einstellungen aus FILE übertragen und durch Rücklesen prüfen"), 1, 1,
                &RunSend},
-    CliCommand{"verify", "FILE",
-               N_("die Einstellungen des Geräts mit FILE vergleichen"), 1, 1, &RunVerify},
+    CliCommand{"verify", "FILE", N_("die Einstellungen des Geräts mit FILE vergleichen"), 1, 1,
+               &RunVerify},
     CliCommand{"calibrate", "[--tester ABC] [--date YYYY-MM-DD]",
-               N_("die Referenzwerte abgleichen; beim ersten Mal Datum und Prüfer speichern"), 0,
-               4, &RunCalibrate},
+               N_("die Referenzwerte abgleichen; beim ersten Mal Datum und Prüfer speichern"), 0, 4,
+               &RunCalibrate},
     CliCommand{"monitor", "[--count N]",
                N_("das Gerät alle 400 ms auslesen und Eingänge, LEDs, Taster, Ausgang und Pegel "
                   "zeigen"),
@@ -45,8 +45,9 @@ const std::array kCommands{
                N_("eine Firmware-Datei prüfen: Bereiche und Blockzahl zeigen (oder das Abbild in "
                   "OUT schreiben)"),
                1, 3, &RunHex},
-    CliCommand{"flash", "FILE", N_("neue Firmware aus der Intel-HEX-Datei FILE flashen (mit Rückfrage)"),
-               1, 1, &RunFlash},
+    CliCommand{"flash", "FILE",
+               N_("neue Firmware aus der Intel-HEX-Datei FILE flashen (mit Rückfrage)"), 1, 1,
+               &RunFlash},
 };
 
 }  // namespace

@@ -20,11 +20,16 @@ namespace {
 
 const char* OutcomeName(int exitStatus) {
     switch (exitStatus) {
-        case kExitOk: return "ok";
-        case kExitDevice: return "device-failure";
-        case kExitUsage: return "usage-error";
-        case kExitFile: return "file-error";
-        case kExitNoAdapter: return "no-adapter";
+        case kExitOk:
+            return "ok";
+        case kExitDevice:
+            return "device-failure";
+        case kExitUsage:
+            return "usage-error";
+        case kExitFile:
+            return "file-error";
+        case kExitNoAdapter:
+            return "no-adapter";
     }
     return "failure";
 }
@@ -46,7 +51,7 @@ Json StatusBits(std::uint8_t status) {
     const struct {
         std::uint8_t bit;
         const char* name;
-    } bits[] = {{sb::kInput1, "input1"},   {sb::kInput2, "input2"},       {sb::kLedRed, "led_red"},
+    } bits[] = {{sb::kInput1, "input1"},      {sb::kInput2, "input2"},    {sb::kLedRed, "led_red"},
                 {sb::kLedGreen, "led_green"}, {sb::kLedBlue, "led_blue"}, {sb::kButton, "button"},
                 {sb::kOutput, "output"}};
     Json names = Json::array();
@@ -84,49 +89,74 @@ Json AreaObject(const HexArea& area) {
 
 const char* CalibrationEndName(CalibrationEnd end) {
     switch (end) {
-        case CalibrationEnd::ReadFailed: return "read-failed";
-        case CalibrationEnd::NoLink: return "no-link";
-        case CalibrationEnd::FastFailed: return "fast-failed";
-        case CalibrationEnd::VerifyReadFailed: return "verify-read-failed";
-        case CalibrationEnd::RestoreFailed: return "restore-failed";
-        case CalibrationEnd::HistoryUnread: return "history-unread";
-        case CalibrationEnd::DateKept: return "date-kept";
-        case CalibrationEnd::DateWritten: return "date-written";
-        case CalibrationEnd::Stopped: return "stopped";
+        case CalibrationEnd::ReadFailed:
+            return "read-failed";
+        case CalibrationEnd::NoLink:
+            return "no-link";
+        case CalibrationEnd::FastFailed:
+            return "fast-failed";
+        case CalibrationEnd::VerifyReadFailed:
+            return "verify-read-failed";
+        case CalibrationEnd::RestoreFailed:
+            return "restore-failed";
+        case CalibrationEnd::HistoryUnread:
+            return "history-unread";
+        case CalibrationEnd::DateKept:
+            return "date-kept";
+        case CalibrationEnd::DateWritten:
+            return "date-written";
+        case CalibrationEnd::Stopped:
+            return "stopped";
     }
     return "unknown";
 }
 
 const char* VersionOutcomeName(VersionOutcome outcome) {
     switch (outcome) {
-        case VersionOutcome::Compatible: return "compatible";
-        case VersionOutcome::Incompatible: return "incompatible";
-        case VersionOutcome::BadCheck: return "bad-check-byte";
-        case VersionOutcome::NoReply: return "no-reply";
+        case VersionOutcome::Compatible:
+            return "compatible";
+        case VersionOutcome::Incompatible:
+            return "incompatible";
+        case VersionOutcome::BadCheck:
+            return "bad-check-byte";
+        case VersionOutcome::NoReply:
+            return "no-reply";
     }
     return "unknown";
 }
 
 const char* TransferName(TransferOutcome outcome) {
     switch (outcome) {
-        case TransferOutcome::Programmed: return "programmed";
-        case TransferOutcome::ProgrammedAfterResends: return "programmed-after-resends";
-        case TransferOutcome::NothingToSend: return "nothing-to-send";
-        case TransferOutcome::HandshakeFailed: return "handshake-failed";
-        case TransferOutcome::UnknownAnswer: return "unknown-answer";
-        case TransferOutcome::TooManyFaultyAnswers: return "too-many-faulty-answers";
-        case TransferOutcome::EndFrameLost: return "end-frame-lost";
-        case TransferOutcome::Stopped: return "stopped";
+        case TransferOutcome::Programmed:
+            return "programmed";
+        case TransferOutcome::ProgrammedAfterResends:
+            return "programmed-after-resends";
+        case TransferOutcome::NothingToSend:
+            return "nothing-to-send";
+        case TransferOutcome::HandshakeFailed:
+            return "handshake-failed";
+        case TransferOutcome::UnknownAnswer:
+            return "unknown-answer";
+        case TransferOutcome::TooManyFaultyAnswers:
+            return "too-many-faulty-answers";
+        case TransferOutcome::EndFrameLost:
+            return "end-frame-lost";
+        case TransferOutcome::Stopped:
+            return "stopped";
     }
     return "unknown";
 }
 
 const char* TickName(TestTick tick) {
     switch (tick) {
-        case TestTick::Idle: return "idle";
-        case TestTick::Waiting: return "waiting";
-        case TestTick::Switched: return "switched";
-        case TestTick::TimedOut: return "timed-out";
+        case TestTick::Idle:
+            return "idle";
+        case TestTick::Waiting:
+            return "waiting";
+        case TestTick::Switched:
+            return "switched";
+        case TestTick::TimedOut:
+            return "timed-out";
     }
     return "unknown";
 }
@@ -172,8 +202,11 @@ void JsonReport::device(const StatusBlock& block) {
     device["counter"] = block.counter;
     device["status"] = block.status;
     device["status_bits"] = StatusBits(block.status);
-    device["levels"] = Json{{"t", block.t},     {"tk", block.tk},     {"temp", block.temp},
-                            {"ton", block.ton}, {"toff", block.toff}};
+    device["levels"] = Json{{"t", block.t},
+                            {"tk", block.tk},
+                            {"temp", block.temp},
+                            {"ton", block.ton},
+                            {"toff", block.toff}};
     device["references"] = block.references;
     device["needs_calibration"] = block.needsCalibration();
     data_->document["settings"] = SettingsObject(block.settings);

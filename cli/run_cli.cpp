@@ -167,8 +167,7 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
 
 }  // namespace
 
-int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err,
-           const CliTestHooks& hooks) {
+int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const CliTestHooks& hooks) {
     try {
         const std::string programDir = ProgramDirectory(argc > 0 && argv[0] ? argv[0] : "");
         const std::string language = LanguageFromArguments(argc, argv);

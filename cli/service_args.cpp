@@ -48,8 +48,8 @@ std::optional<CalendarDate> ParseDate(const std::string& text) {
     const auto year = Digits(t.substr(0, 4), 10);
     const auto month = Digits(t.substr(5, 2), 10);
     const auto day = Digits(t.substr(8, 2), 10);
-    if (!year || !month || !day || *year < kFirstYear || *year > kLastYear || *month < 1 || *month > 12 ||
-        *day < 1 || *day > DaysInMonth(*year, *month)) {
+    if (!year || !month || !day || *year < kFirstYear || *year > kLastYear || *month < 1 ||
+        *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month)) {
         return std::nullopt;
     }
     return CalendarDate{*year, *month, *day};

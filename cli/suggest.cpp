@@ -44,17 +44,17 @@ std::vector<std::string> CommandOptionNames(const char* argsUsage) {
     std::istringstream words(argsUsage ? argsUsage : "");
     std::string word;
     while (words >> word) {
-        word.erase(std::remove_if(word.begin(), word.end(),
-                                  [](char c) { return c == '[' || c == ']'; }),
-                   word.end());
+        word.erase(
+            std::remove_if(word.begin(), word.end(), [](char c) { return c == '[' || c == ']'; }),
+            word.end());
         if (word.starts_with("--")) names.push_back(word);
     }
     return names;
 }
 
 std::vector<std::string> GlobalOptionNames() {
-    return {"--simulate", "--realtime", "--port", "--trace", "--lang", "--yes",
-            "--stay",     "--json",     "--help", "--version"};
+    return {"--simulate", "--realtime", "--port", "--trace", "--lang",
+            "--yes",      "--stay",     "--json", "--help",  "--version"};
 }
 
 }  // namespace zaz::cli

@@ -28,7 +28,7 @@ struct ProgramValues {
     std::int32_t TestTicks = 0;
     bool OutputWasOn = false;
     std::int32_t ReadCount = 1;
-    FtHandle LinkHandle = 0;        // 0 = link closed
+    FtHandle LinkHandle = 0;  // 0 = link closed
     SettingsRecord settings;
     ReplyBuffer replyBuffer{};
 };

@@ -22,10 +22,10 @@ inline constexpr int kSerialNumberSize = 16;
 inline constexpr int kDescriptionSize = 64;
 
 using CreateDeviceInfoListFn = FT_STATUS(WINAPI*)(LPDWORD lpdwNumDevs);
-using GetDeviceInfoDetailFn = FT_STATUS(WINAPI*)(DWORD dwIndex, LPDWORD lpdwFlags,
-                                                 LPDWORD lpdwType, LPDWORD lpdwID,
-                                                 LPDWORD lpdwLocId, LPVOID lpSerialNumber,
-                                                 LPVOID lpDescription, FT_HANDLE* pftHandle);
+using GetDeviceInfoDetailFn = FT_STATUS(WINAPI*)(DWORD dwIndex, LPDWORD lpdwFlags, LPDWORD lpdwType,
+                                                 LPDWORD lpdwID, LPDWORD lpdwLocId,
+                                                 LPVOID lpSerialNumber, LPVOID lpDescription,
+                                                 FT_HANDLE* pftHandle);
 using OpenFn = FT_STATUS(WINAPI*)(int deviceNumber, FT_HANDLE* pHandle);
 using CloseFn = FT_STATUS(WINAPI*)(FT_HANDLE ftHandle);
 using SetBaudRateFn = FT_STATUS(WINAPI*)(FT_HANDLE ftHandle, ULONG dwBaudRate);

@@ -58,9 +58,8 @@ void D2xxLibrary::load() {
     // Only the program's own folder and the system folder, where the driver
     // installs the library: never the working folder or PATH, where any
     // file of that name would run inside this program.
-    HMODULE module = LoadLibraryExW(file_.c_str(), nullptr,
-                                    LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
-                                        LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE module = LoadLibraryExW(
+        file_.c_str(), nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!module) {
         const DWORD code = GetLastError();
         error_ = code == ERROR_MOD_NOT_FOUND
@@ -79,9 +78,10 @@ void D2xxLibrary::load() {
             return;
         }
         FreeLibrary(module);
-        error_ = Tr("Der Adapterbibliothek %s fehlt die Funktion %s: bitte den aktuellen "
-                    "D2XX-Treiber des Adapterherstellers installieren.",
-                    name, missing);
+        error_ =
+            Tr("Der Adapterbibliothek %s fehlt die Funktion %s: bitte den aktuellen "
+               "D2XX-Treiber des Adapterherstellers installieren.",
+               name, missing);
     }
     std::fprintf(stderr, "%s\n", error_.c_str());
     std::fflush(stderr);

@@ -61,19 +61,19 @@ bool LibFtdiLoaded() {
 
 // One forwarder per function: its result type, name, parameters, the
 // arguments passed on, and what it returns when the library is missing.
-#define ZAZ_FORWARD(Result, name, params, args, missing)                   \
-    extern "C" Result name params {                                       \
-        using Function = Result(*) params;                                 \
+#define ZAZ_FORWARD(Result, name, params, args, missing)                         \
+    extern "C" Result name params {                                              \
+        using Function = Result(*) params;                                       \
         static const auto call = reinterpret_cast<Function>(zaz::Symbol(#name)); \
-        if (!call) return missing;                                         \
-        return call args;                                                  \
+        if (!call) return missing;                                               \
+        return call args;                                                        \
     }
 
-#define ZAZ_FORWARD_VOID(name, params, args)                               \
-    extern "C" void name params {                                         \
-        using Function = void(*) params;                                   \
+#define ZAZ_FORWARD_VOID(name, params, args)                                     \
+    extern "C" void name params {                                                \
+        using Function = void(*) params;                                         \
         static const auto call = reinterpret_cast<Function>(zaz::Symbol(#name)); \
-        if (call) call args;                                               \
+        if (call) call args;                                                     \
     }
 
 // libftdi
@@ -122,6 +122,6 @@ ZAZ_FORWARD(int, libusb_get_device_descriptor,
             LIBUSB_ERROR_NOT_SUPPORTED)
 ZAZ_FORWARD(uint8_t, libusb_get_bus_number, (libusb_device * dev), (dev), 0)
 ZAZ_FORWARD(uint8_t, libusb_get_device_address, (libusb_device * dev), (dev), 0)
-ZAZ_FORWARD(int, libusb_open, (libusb_device * dev, libusb_device_handle** handle),
-            (dev, handle), LIBUSB_ERROR_NOT_SUPPORTED)
+ZAZ_FORWARD(int, libusb_open, (libusb_device * dev, libusb_device_handle** handle), (dev, handle),
+            LIBUSB_ERROR_NOT_SUPPORTED)
 ZAZ_FORWARD_VOID(libusb_close, (libusb_device_handle * handle), (handle))

@@ -71,12 +71,12 @@ int SetCbusPins(FtdiApi& api, FtHandle handle, std::uint8_t directions, std::uin
 // CBUS pin roles and the change bytes in use.
 namespace cbus {
 inline constexpr std::uint8_t kAllOutputs = 0x0F;
-inline constexpr std::uint8_t kModeLow = 0x80;     // CBUS3 low
-inline constexpr std::uint8_t kModeHigh = 0x88;    // CBUS3 high
-inline constexpr std::uint8_t kSupplyOff = 0x40;   // CBUS2 low
-inline constexpr std::uint8_t kSupplyOn = 0x44;    // CBUS2 high
-inline constexpr std::uint8_t kSupplyPin = 0x04;   // CBUS2 level bit
-inline constexpr std::uint8_t kModePin = 0x08;     // CBUS3 level bit
+inline constexpr std::uint8_t kModeLow = 0x80;    // CBUS3 low
+inline constexpr std::uint8_t kModeHigh = 0x88;   // CBUS3 high
+inline constexpr std::uint8_t kSupplyOff = 0x40;  // CBUS2 low
+inline constexpr std::uint8_t kSupplyOn = 0x44;   // CBUS2 high
+inline constexpr std::uint8_t kSupplyPin = 0x04;  // CBUS2 level bit
+inline constexpr std::uint8_t kModePin = 0x08;    // CBUS3 level bit
 }  // namespace cbus
 
 }  // namespace zaz

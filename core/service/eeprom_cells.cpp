@@ -17,9 +17,8 @@ bool WriteCell(LinkContext& link, FtHandle handle, std::uint8_t cell, std::uint8
     return true;
 }
 
-CellListing ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log,
-                      int first, const std::function<int()>& last,
-                      const std::function<bool()>& stop) {
+CellListing ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log, int first,
+                      const std::function<int()>& last, const std::function<bool()>& stop) {
     CellListing listing;
     int inARow = 0;
     log.clear();
@@ -31,8 +30,8 @@ CellListing ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, L
         // Only when another cell would follow: a silent device costs a
         // time-out per cell.
         if (inARow == kListGiveUpAfter) {
-            log.addError(Tr("%d Zellen nacheinander ohne Antwort: Lesen abgebrochen !",
-                            kListGiveUpAfter));
+            log.addError(
+                Tr("%d Zellen nacheinander ohne Antwort: Lesen abgebrochen !", kListGiveUpAfter));
             listing.gaveUp = true;
             break;
         }

@@ -62,8 +62,7 @@ struct CellListing {
 // instead of reading the next cell. An
 // end below the start reads nothing. `stop`, when given, is asked before
 // every cell; true ends the listing there.
-CellListing ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log,
-                      int first, const std::function<int()>& last,
-                      const std::function<bool()>& stop = {});
+CellListing ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log, int first,
+                      const std::function<int()>& last, const std::function<bool()>& stop = {});
 
 }  // namespace zaz

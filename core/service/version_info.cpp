@@ -23,7 +23,7 @@ void WriteIdentityLines(const IdentityBlock& identity, Log& log) {
     } else {
         const int required = identity.requiredVersion;
         log.addError(Tr("Falsche Manager-Software Version, benötige V%d.%dx !!!", required / 10,
-                       required % 10));
+                        required % 10));
     }
 }
 

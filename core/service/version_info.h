@@ -47,7 +47,7 @@ struct DeviceInfo {
     std::array<std::uint8_t, 3> tester{};  // read only when calibrated
     std::optional<std::uint8_t> calibrations;
     std::optional<std::uint8_t> updates;
-    int failedReads = 0;  // cell reads without a consistent answer
+    int failedReads = 0;   // cell reads without a consistent answer
     bool stopped = false;  // ended early by the caller's stop check
 };
 

@@ -5,9 +5,9 @@
 namespace zaz::cells {
 
 inline constexpr int kCount = 256;
-inline constexpr std::uint8_t kReaction = 15;       // settings byte 15
-inline constexpr std::uint8_t kTesterMark = 230;    // 230..232: three characters
-inline constexpr std::uint8_t kFirstCalDay = 240;   // 240..242: day, month, year - 2000
+inline constexpr std::uint8_t kReaction = 15;      // settings byte 15
+inline constexpr std::uint8_t kTesterMark = 230;   // 230..232: three characters
+inline constexpr std::uint8_t kFirstCalDay = 240;  // 240..242: day, month, year - 2000
 inline constexpr std::uint8_t kFirstCalMonth = 241;
 inline constexpr std::uint8_t kFirstCalYear = 242;
 inline constexpr std::uint8_t kCalibrationCount = 254;

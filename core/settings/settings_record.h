@@ -37,14 +37,14 @@ public:
     static constexpr std::uint8_t kFunctionMask = 0x03;     // 0 static, 1 dynamic, 2 flip-flop
     static constexpr std::uint8_t kDeltaDigitsMask = 0x3C;  // delta digits n stored as n << 2
     static constexpr int kDeltaDigitsShift = 2;
-    static constexpr std::uint8_t kDeltaTastBit = 0x40;     // dynamic key evaluation
-    static constexpr std::uint8_t kOutputNcBit = 0x80;      // output logic NC
+    static constexpr std::uint8_t kDeltaTastBit = 0x40;  // dynamic key evaluation
+    static constexpr std::uint8_t kOutputNcBit = 0x80;   // output logic NC
 
     // Field name of each byte; the file key of bytes 1 and 2 is "DynTime".
     static constexpr std::array<std::string_view, kSize> kFieldNames = {
-        "Output",   "DynTime",    "DynTime",    "LED1Logic",  "LED2Logic",  "LED3Logic",
-        "On",       "Off",        "Vibration",  "LED1Bright", "LED2Bright", "LED3Bright",
-        "FlashTime", "LG1",       "LG2",        "Reaction"};
+        "Output",    "DynTime", "DynTime",   "LED1Logic",  "LED2Logic",  "LED3Logic",
+        "On",        "Off",     "Vibration", "LED1Bright", "LED2Bright", "LED3Bright",
+        "FlashTime", "LG1",     "LG2",       "Reaction"};
 
     std::uint8_t& operator[](std::size_t i) { return bytes_[i]; }
     std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }

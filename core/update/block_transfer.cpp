@@ -85,7 +85,6 @@ int BlockCount(const HexArea& application) {
         std::min<std::size_t>(written / bootloader::kBlockSize + 1, areaBlocks));
 }
 
-
 namespace {
 
 // The handshake byte goes out; its echo and the handshake answer come back.

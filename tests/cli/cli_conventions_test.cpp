@@ -39,19 +39,34 @@ TEST(CliConventions, Table) {
         {{"reed"}, kExitUsage, "", "Unbekannter Befehl: reed\nMeinten Sie read?\n"},
         {{"--simulate", "calibrat"}, kExitUsage, "", "Meinten Sie calibrate?\n"},
         {{"frobnicate"}, kExitUsage, "", "Unbekannter Befehl: frobnicate\nAufruf:"},
-        {{"--simulat", "list"}, kExitUsage, "", "Unbekannte Option: --simulat\nMeinten Sie --simulate?\n"},
+        {{"--simulat", "list"},
+         kExitUsage,
+         "",
+         "Unbekannte Option: --simulat\nMeinten Sie --simulate?\n"},
         {{"--simulat=x.ini", "list"}, kExitUsage, "", "Meinten Sie --simulate?\n"},
-        {{"--simulate", "read", "--sav", "x"}, kExitUsage, "", "Unbekannte Option: --sav\nMeinten Sie --save?\n"},
+        {{"--simulate", "read", "--sav", "x"},
+         kExitUsage,
+         "",
+         "Unbekannte Option: --sav\nMeinten Sie --save?\n"},
         {{"--simulate", "list", "--stya"}, kExitUsage, "", "Meinten Sie --stay?\n"},
-        {{"--simulate", "list", "--frobnicate"}, kExitUsage, "", "Unbekannte Option: --frobnicate\nAufruf:"},
+        {{"--simulate", "list", "--frobnicate"},
+         kExitUsage,
+         "",
+         "Unbekannte Option: --frobnicate\nAufruf:"},
         // Global options after the command.
         {{"list", "--simulate"}, kExitOk, "1. port-ID: 3141592653\n", ""},
-        {{"list", "--json", "--simulate"}, kExitOk, "\"port_ids\": [\n    3141592653\n  ]", "1. port-ID"},
+        {{"list", "--json", "--simulate"},
+         kExitOk,
+         "\"port_ids\": [\n    3141592653\n  ]",
+         "1. port-ID"},
         // "--" ends the options: what follows is an operand, even "-x".
         {{"--simulate", "hex", "--", "-missing.hex"}, kExitFile, nullptr, "-missing.hex"},
         {{"--simulate", "--", "list"}, kExitOk, "1 Ports gefunden:\n", ""},
         {{"--", "--simulate"}, kExitUsage, "", "Unbekannter Befehl: --simulate\n"},
-        {{"--simulate", "hex", "-missing.hex"}, kExitUsage, "", "Unbekannte Option: -missing.hex\n"},
+        {{"--simulate", "hex", "-missing.hex"},
+         kExitUsage,
+         "",
+         "Unbekannte Option: -missing.hex\n"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -116,8 +131,8 @@ TEST(CliConventions, AClosedPipeExits3WithAMessage) {
         std::filesystem::temp_directory_path() / "zaz_closed_pipe.err";
     int status = -1;
     {
-        ProgramProcess child({"--lang=de", "--simulate", "monitor"}, ProgramOutput::kClosedPipe,
-                             {}, PathToUtf8(errFile));
+        ProgramProcess child({"--lang=de", "--simulate", "monitor"}, ProgramOutput::kClosedPipe, {},
+                             PathToUtf8(errFile));
         ASSERT_TRUE(child.started());
         status = child.wait();
     }

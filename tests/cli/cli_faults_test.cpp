@@ -90,8 +90,8 @@ public:
         const FtStatus status = ForwardingFtdiApi::write(h, data, count, written);
         if (count == 3 && data[1] == 0xFE && plan_.unansweredCells.count(data[0])) garble_ = true;
         const std::string bytes = Hex(data, count);
-        const bool matches = plan_.afterWrite == "block" ? count == 67
-                                                         : bytes.starts_with(plan_.afterWrite);
+        const bool matches =
+            plan_.afterWrite == "block" ? count == 67 : bytes.starts_with(plan_.afterWrite);
         if (plan_.signal != 0 && !plan_.afterWrite.empty() && matches &&
             ++writes_ == plan_.afterCount) {
             DeliverStop(plan_.signal);
@@ -253,12 +253,35 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
          {"OK"},
          "Prüferkennung geschrieben...",
          false},
-        {"year 2255 reads as erased", "", {"calibrate", "--date", "2255-12-31"}, {}, kExitUsage,
-         {}, {}, "verbunden", true},
-        {"tester mark not UTF-8", "", {"calibrate", "--tester", "A\xcc" "B"}, {}, kExitUsage, {},
-         {}, "verbunden", true},
-        {"tester mark overlong", "", {"calibrate", "--tester", "\xc0\xaf"}, {}, kExitUsage, {},
-         {}, "verbunden", true},
+        {"year 2255 reads as erased",
+         "",
+         {"calibrate", "--date", "2255-12-31"},
+         {},
+         kExitUsage,
+         {},
+         {},
+         "verbunden",
+         true},
+        {"tester mark not UTF-8",
+         "",
+         {"calibrate", "--tester",
+          "A\xcc"
+          "B"},
+         {},
+         kExitUsage,
+         {},
+         {},
+         "verbunden",
+         true},
+        {"tester mark overlong",
+         "",
+         {"calibrate", "--tester", "\xc0\xaf"},
+         {},
+         kExitUsage,
+         {},
+         {},
+         "verbunden",
+         true},
         // info and the cell listing
         {"info: a date cell unanswered",
          "",
@@ -311,19 +334,51 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
          {},
          "Gerät im Betriebsmodus",
          false},  // the end frame counts the update
-        {"connect: no answer", "silent = yes\n", {"connect"}, {}, kExitDevice,
-         {"NICHT verbunden(1) !"}, {kOperating}, "Mit Gerät verbunden", true},
-        {"send: a cell keeps its old value", "stuck_cells = 12\n", {"send", settings}, {},
-         kExitDevice, {"Zelle 12 (FlashTime) hält den gesendeten Wert nicht."},
-         {"Fehler beim Übertragen der Einstellungen !"}, "Die Einstellungen wurden übertragen!",
+        {"connect: no answer",
+         "silent = yes\n",
+         {"connect"},
+         {},
+         kExitDevice,
+         {"NICHT verbunden(1) !"},
+         {kOperating},
+         "Mit Gerät verbunden",
+         true},
+        {"send: a cell keeps its old value",
+         "stuck_cells = 12\n",
+         {"send", settings},
+         {},
+         kExitDevice,
+         {"Zelle 12 (FlashTime) hält den gesendeten Wert nicht."},
+         {"Fehler beim Übertragen der Einstellungen !"},
+         "Die Einstellungen wurden übertragen!",
          false},
-        {"version: another manager required", "required_version = 53\n", {"version"}, {},
-         kExitDevice, {"Falsche Manager-Software Version, benötige V5.3x !!!"}, {kOperating},
-         "ist kompatibel", true},
-        {"test-output: the output never switches", "", {"test-output"}, {}, kExitDevice,
-         {"Timeout..."}, {"Ausgangstest ist beendet", kOperating}, "---------OK---------", true},
-        {"monitor: the device falls silent", "silent = yes\n", {"monitor"}, {}, kExitDevice,
-         {"NICHT verbunden(1) !"}, {kOperating}, "Eingänge:", true},
+        {"version: another manager required",
+         "required_version = 53\n",
+         {"version"},
+         {},
+         kExitDevice,
+         {"Falsche Manager-Software Version, benötige V5.3x !!!"},
+         {kOperating},
+         "ist kompatibel",
+         true},
+        {"test-output: the output never switches",
+         "",
+         {"test-output"},
+         {},
+         kExitDevice,
+         {"Timeout..."},
+         {"Ausgangstest ist beendet", kOperating},
+         "---------OK---------",
+         true},
+        {"monitor: the device falls silent",
+         "silent = yes\n",
+         {"monitor"},
+         {},
+         kExitDevice,
+         {"NICHT verbunden(1) !"},
+         {kOperating},
+         "Eingänge:",
+         true},
         // signals
         {"connect: SIGTERM during the identify",
          "",
@@ -485,7 +540,8 @@ TEST(CliFaults, AFailedWriteToStandardOutputIsAnError) {
     std::ostream closed(nullptr);  // every write fails
     std::ostringstream err;
     EXPECT_EQ(RunCli(static_cast<int>(args.size()), argv.data(), closed, err), kExitFile);
-    EXPECT_EQ(Count(err.str(), "Fehler: die Standardausgabe lässt sich nicht schreiben."), 1) << err.str();
+    EXPECT_EQ(Count(err.str(), "Fehler: die Standardausgabe lässt sich nicht schreiben."), 1)
+        << err.str();
 }
 
 }  // namespace

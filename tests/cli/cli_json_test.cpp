@@ -16,9 +16,9 @@
 namespace zaz::cli {
 namespace {
 
+using nlohmann::json;
 using zaz::test::TempPath;
 using zaz::test::WriteTempFile;
-using nlohmann::json;
 
 // A device that differs from the built-in bench in every value a document
 // shows, so that each value is known to come from the device.
@@ -83,9 +83,14 @@ TEST(CliJson, EveryConnectingCommandNamesTheDeviceAndItsSettings) {
     const std::string settingsFile = TempPath("settings.ini");
     ASSERT_EQ(RunProgram({Bench("device"), "read", "--save", settingsFile}).status, kExitOk);
     const std::vector<std::vector<std::string>> commands = {
-        {"connect"},     {"read"},         {"verify", settingsFile},
-        {"send", settingsFile},            {"calibrate"},
-        {"version"},     {"info"},         {"eeprom-read", "240", "242"},
+        {"connect"},
+        {"read"},
+        {"verify", settingsFile},
+        {"send", settingsFile},
+        {"calibrate"},
+        {"version"},
+        {"info"},
+        {"eeprom-read", "240", "242"},
         {"eeprom-write", "200", "7"},
     };
     for (const auto& command : commands) {

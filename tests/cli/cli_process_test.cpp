@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 class CliProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("zaz_cli_process_" + std::to_string(std::random_device{}()));
+        folder = fs::temp_directory_path() /
+                 ("zaz_cli_process_" + std::to_string(std::random_device{}()));
         fs::create_directories(folder);
     }
     void TearDown() override { fs::remove_all(folder); }

@@ -18,9 +18,9 @@
 namespace zaz::cli {
 namespace {
 
+using zaz::test::ReadWholeFile;
 using zaz::test::TempPath;
 using zaz::test::WriteTempFile;
-using zaz::test::ReadWholeFile;
 using CliResult = CliRun;
 
 CliResult Cli(std::vector<std::string> args) { return RunProgram(std::move(args)); }

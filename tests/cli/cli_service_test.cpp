@@ -98,9 +98,9 @@ TEST(CliCalibrate, FailuresAndUsageErrors) {
     // The failed fast measurement is named, and the previous reaction goes back.
     const CliRun run = RunProgram({failingFast, "--yes", "calibrate"});
     const auto lines = Lines(run.out);
-    const auto failed = std::find(
-        lines.begin(), lines.end(),
-        "Abgleich Reaktion [schnell] fehlgeschlagen: keine gültige Antwort vom Gerät !");
+    const auto failed =
+        std::find(lines.begin(), lines.end(),
+                  "Abgleich Reaktion [schnell] fehlgeschlagen: keine gültige Antwort vom Gerät !");
     ASSERT_NE(failed, lines.end());
     EXPECT_EQ(*std::prev(failed), "Referenz für Reaktion [schnell]...");
     EXPECT_EQ(*std::next(failed), "bisherige Reaktion wieder herstellen...");
@@ -150,8 +150,7 @@ TEST(CliMonitor, ReadingsStartEvery400Ms) {
 
     // The output test's timeout thus comes 39 readings, about 15.6 s, after its start.
     const std::string testTrace = TempPath("test_period.trace");
-    ASSERT_EQ(RunProgram({"--simulate", "--trace", testTrace, "test-output"}).status,
-              kExitDevice);
+    ASSERT_EQ(RunProgram({"--simulate", "--trace", testTrace, "test-output"}).status, kExitDevice);
     const std::vector<long long> testGaps = ReadAllGaps(testTrace);
     ASSERT_EQ(testGaps.size(), 39u);
     for (std::size_t i = 1; i < testGaps.size(); ++i) EXPECT_EQ(testGaps[i], 400) << i;

@@ -62,8 +62,8 @@ TEST(CliTerminal, CtrlCStopsTheFlashBeforeTheNextBlock) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         // Real time, so that the transfer is still running when the key comes.
-        execl(ZAZODUR_CLI_PATH, "zazodur-cli", "--lang=de", simulate.c_str(), "--realtime",
-              "--yes", "flash", hex.c_str(), static_cast<char*>(nullptr));
+        execl(ZAZODUR_CLI_PATH, "zazodur-cli", "--lang=de", simulate.c_str(), "--realtime", "--yes",
+              "flash", hex.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     std::string screen;

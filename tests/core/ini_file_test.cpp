@@ -53,8 +53,8 @@ TEST(IniFile, StrictReadingGivesSectionsAndKeysWithTheirLines) {
     IniFile ini;
     std::vector<IniFile::StrictSection> sections;
     std::string error;
-    ASSERT_TRUE(ini.parseStrict("\xEF\xBB\xBF; note\r\n[ a ]\r\n k = v \r\n\r\n[b]\r\n",
-                                sections, error))
+    ASSERT_TRUE(
+        ini.parseStrict("\xEF\xBB\xBF; note\r\n[ a ]\r\n k = v \r\n\r\n[b]\r\n", sections, error))
         << error;
     ASSERT_EQ(sections.size(), 2u);
     EXPECT_EQ(sections[0].name, "a");

@@ -214,8 +214,9 @@ TEST(EepromCells, ListingARange) {
     // An end below the start clears the log and reads nothing.
     bench.takeFrames();
     bench.log.lines = {"earlier"};
-    EXPECT_TRUE(ListCells(bench.link, bench.handle, bench.buffer, bench.log, 10, [] { return 9; })
-                    .answered.empty());
+    EXPECT_TRUE(ListCells(bench.link, bench.handle, bench.buffer, bench.log, 10, [] {
+                    return 9;
+                }).answered.empty());
     EXPECT_TRUE(bench.log.lines.empty());
     EXPECT_TRUE(bench.takeFrames().empty());
 
@@ -248,8 +249,9 @@ TEST(EepromCells, ListingGivesUpAfterThreeUnansweredCellsInARow) {
 TEST(EepromCells, ListingStopsWhenAskedBeforeTheNextCell) {
     test::ServiceBench bench;
     int asked = 0;
-    const CellListing listing = ListCells(bench.link, bench.handle, bench.buffer, bench.log, 0,
-                                          [] { return 255; }, [&] { return ++asked > 2; });
+    const CellListing listing = ListCells(
+        bench.link, bench.handle, bench.buffer, bench.log, 0, [] { return 255; },
+        [&] { return ++asked > 2; });
     EXPECT_TRUE(listing.stopped);
     EXPECT_EQ(listing.answered.size(), 2u);
     EXPECT_EQ(bench.takeFrames().size(), 2u);

@@ -39,10 +39,10 @@ protected:
         // Holding the library here keeps one bench for the whole test, and
         // proves that the backend's search finds the stand-in beside this
         // program, not some real ftd2xx.dll.
-        module = LoadLibraryExW(kD2xxFile, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
-                                                        LOAD_LIBRARY_SEARCH_SYSTEM32);
-        ASSERT_NE(module, nullptr) << "the stand-in ftd2xx.dll is not in " << d2xxtest::Utf8(
-                                          d2xxtest::ProgramFolder());
+        module = LoadLibraryExW(kD2xxFile, nullptr,
+                                LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+        ASSERT_NE(module, nullptr)
+            << "the stand-in ftd2xx.dll is not in " << d2xxtest::Utf8(d2xxtest::ProgramFolder());
         load = reinterpret_cast<int (*)(const char*)>(
             reinterpret_cast<void*>(GetProcAddress(module, "zazodur_d2xx_standin_load")));
         ASSERT_NE(load, nullptr) << "the ftd2xx.dll found is not the stand-in";
@@ -88,7 +88,8 @@ TEST_F(D2xxBackend, ListsFt232rAndFtXAdaptersWithTheirDetails) {
         std::uint32_t index, type;
         const char *serial, *description;
     };
-    for (const Case& c : {Case{0, 8, "FT2232X1", "Dual RS232"}, Case{1, FtDevice232R, "A5XK3B1Q", "FT232R USB UART"},
+    for (const Case& c : {Case{0, 8, "FT2232X1", "Dual RS232"},
+                          Case{1, FtDevice232R, "A5XK3B1Q", "FT232R USB UART"},
                           Case{2, FtDeviceX, "DK0AB1CD", "FT230X Basic UART"}}) {
         FtDeviceDetail detail;
         ASSERT_EQ(api.getDeviceInfoDetail(c.index, detail), FtOk) << c.index;
@@ -157,7 +158,8 @@ TEST_F(D2xxBackend, ReadReturnsTheShortCountWhenTheTimeOutPasses) {
     const auto waited = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ(received, 3);
-    EXPECT_EQ(std::vector<std::uint8_t>(reply, reply + 3), std::vector<std::uint8_t>(frame, frame + 3));
+    EXPECT_EQ(std::vector<std::uint8_t>(reply, reply + 3),
+              std::vector<std::uint8_t>(frame, frame + 3));
     EXPECT_GE(waited, std::chrono::milliseconds(kReadTimeoutMs - 1));
     EXPECT_LT(waited, std::chrono::milliseconds(kReadTimeoutMs + 1000));
     api.close(handle);

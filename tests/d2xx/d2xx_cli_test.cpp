@@ -86,9 +86,9 @@ protected:
         // stand-in, since a real ftd2xx.dll would reach real adapters.
         cli = fs::path(zaz::d2xxtest::ProgramFolder()) / L"zazodur-cli.exe";
         ASSERT_TRUE(fs::exists(cli)) << cli.string();
-        HMODULE library = LoadLibraryExW(L"ftd2xx.dll", nullptr,
-                                         LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
-                                             LOAD_LIBRARY_SEARCH_SYSTEM32);
+        HMODULE library =
+            LoadLibraryExW(L"ftd2xx.dll", nullptr,
+                           LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
         ASSERT_NE(library, nullptr);
         const bool standIn = GetProcAddress(library, "zazodur_d2xx_standin_load") != nullptr;
         FreeLibrary(library);
@@ -126,8 +126,7 @@ protected:
     CliRun run(std::vector<std::wstring> args, const std::string& name, const fs::path& program,
                const fs::path& workDir) {
         const fs::path trace = dir / (name + ".trace");
-        args.insert(args.begin(),
-                    {program.wstring(), L"--lang=de", L"--trace=" + trace.wstring()});
+        args.insert(args.begin(), {program.wstring(), L"--lang=de", L"--trace=" + trace.wstring()});
         CliRun result;
         result.status = Spawn(args, dir / (name + ".out"), dir / (name + ".err"), workDir);
         result.out = ReadFile(dir / (name + ".out"));

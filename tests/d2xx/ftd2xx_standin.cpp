@@ -172,8 +172,8 @@ FT_STATUS WINAPI FT_Read(FT_HANDLE ftHandle, LPVOID lpBuffer, DWORD dwBytesToRea
     if (!lpdwBytesReturned || (!lpBuffer && dwBytesToRead > 0)) return kInvalidParameter;
     return OnBench([&](zaz::SimFtdi& bench) {
         std::uint32_t received = 0;
-        const FT_STATUS status = bench.read(
-            Handle(ftHandle), static_cast<std::uint8_t*>(lpBuffer), dwBytesToRead, received);
+        const FT_STATUS status = bench.read(Handle(ftHandle), static_cast<std::uint8_t*>(lpBuffer),
+                                            dwBytesToRead, received);
         *lpdwBytesReturned = received;
         return status;
     });

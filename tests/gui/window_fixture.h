@@ -21,21 +21,42 @@ class NoAdaptersApi : public zaz::FtdiApi {
 public:
     using FtStatus = zaz::FtStatus;
     using FtHandle = zaz::FtHandle;
-    FtStatus createDeviceInfoList(std::uint32_t& count) override { count = 0; return zaz::FtOk; }
-    FtStatus getDeviceInfoDetail(std::uint32_t, zaz::FtDeviceDetail&) override { return zaz::FtDeviceNotFound; }
+    FtStatus createDeviceInfoList(std::uint32_t& count) override {
+        count = 0;
+        return zaz::FtOk;
+    }
+    FtStatus getDeviceInfoDetail(std::uint32_t, zaz::FtDeviceDetail&) override {
+        return zaz::FtDeviceNotFound;
+    }
     FtStatus open(std::uint32_t, FtHandle&) override { return zaz::FtDeviceNotFound; }
     FtStatus close(FtHandle) override { return zaz::FtInvalidHandle; }
     FtStatus setBaudRate(FtHandle, std::uint32_t) override { return zaz::FtInvalidHandle; }
-    FtStatus setDataCharacteristics(FtHandle, std::uint8_t, std::uint8_t, std::uint8_t) override { return zaz::FtInvalidHandle; }
-    FtStatus setFlowControl(FtHandle, std::uint16_t, std::uint8_t, std::uint8_t) override { return zaz::FtInvalidHandle; }
-    FtStatus setTimeouts(FtHandle, std::uint32_t, std::uint32_t) override { return zaz::FtInvalidHandle; }
+    FtStatus setDataCharacteristics(FtHandle, std::uint8_t, std::uint8_t, std::uint8_t) override {
+        return zaz::FtInvalidHandle;
+    }
+    FtStatus setFlowControl(FtHandle, std::uint16_t, std::uint8_t, std::uint8_t) override {
+        return zaz::FtInvalidHandle;
+    }
+    FtStatus setTimeouts(FtHandle, std::uint32_t, std::uint32_t) override {
+        return zaz::FtInvalidHandle;
+    }
     FtStatus purge(FtHandle, std::uint32_t) override { return zaz::FtInvalidHandle; }
-    FtStatus write(FtHandle, const std::uint8_t*, std::uint32_t, std::uint32_t&) override { return zaz::FtInvalidHandle; }
-    FtStatus read(FtHandle, std::uint8_t*, std::uint32_t, std::uint32_t&) override { return zaz::FtInvalidHandle; }
-    FtStatus getStatus(FtHandle, std::uint32_t&, std::uint32_t&, std::uint32_t&) override { return zaz::FtInvalidHandle; }
+    FtStatus write(FtHandle, const std::uint8_t*, std::uint32_t, std::uint32_t&) override {
+        return zaz::FtInvalidHandle;
+    }
+    FtStatus read(FtHandle, std::uint8_t*, std::uint32_t, std::uint32_t&) override {
+        return zaz::FtInvalidHandle;
+    }
+    FtStatus getStatus(FtHandle, std::uint32_t&, std::uint32_t&, std::uint32_t&) override {
+        return zaz::FtInvalidHandle;
+    }
     FtStatus getBitMode(FtHandle, std::uint8_t&) override { return zaz::FtInvalidHandle; }
-    FtStatus setBitMode(FtHandle, std::uint8_t, std::uint8_t) override { return zaz::FtInvalidHandle; }
-    FtStatus readEE(FtHandle, std::uint32_t, std::uint16_t&) override { return zaz::FtInvalidHandle; }
+    FtStatus setBitMode(FtHandle, std::uint8_t, std::uint8_t) override {
+        return zaz::FtInvalidHandle;
+    }
+    FtStatus readEE(FtHandle, std::uint32_t, std::uint16_t&) override {
+        return zaz::FtInvalidHandle;
+    }
 };
 
 // Answers questions from a queue (No when it runs dry) and records them.
