@@ -9,6 +9,8 @@ zazodur_packages="$zazodur_packages nlohmann-json3-dev"
 # check and lintian.
 zazodur_packages="$zazodur_packages clang libclang-rt-14-dev dpkg-dev file help2man man-db"
 zazodur_packages="$zazodur_packages bash-completion appstream lintian"
+# The format check in test.sh.
+zazodur_packages="$zazodur_packages clang-format-14"
 # The command line for Windows (build-windows.sh): the MinGW-w64 cross
 # compiler, GoogleTest's sources to build it with, and Wine to run the
 # Windows tests.

@@ -5,6 +5,9 @@ set -eu
 zazodur_root=$(cd "$(dirname "$0")/.." && pwd)
 . "$zazodur_root/scripts/deps.sh"
 zazodur_install_deps
+# Every C++ source as .clang-format lays it out (the build folders aside).
+(cd "$zazodur_root" && find app backends bench cli core fuzz tests \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format-14 --dry-run --Werror)
 zazodur_build "$zazodur_root/build" -DZAZODUR_BUILD_TESTS=ON
 cd "$zazodur_root/build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
