@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "cli/exit_codes.h"
@@ -21,8 +20,8 @@ namespace fs = std::filesystem;
 class CliProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("zaz_cli_process_" + std::to_string(std::random_device{}()));
+        // This process's temporary folder is its own (tests/common).
+        folder = test::OwnTemporaryFolder() / "cli_process";
         fs::create_directories(folder);
     }
     void TearDown() override { fs::remove_all(folder); }
