@@ -18,18 +18,27 @@ void TForm1::bbLoadClick() {
     const QString name = prompts().openFileName(this, dlgOpen);
     if (name.isEmpty()) return;
     zaz::SettingsFileData data;
+    zaz::SettingsFileNumbers numbers;
     std::string error;
-    const zaz::SettingsFileRead read = zaz::ReadSettingsFile(LocalPath(name), data, nullptr, error);
-    if (read == zaz::SettingsFileRead::kUnreadable) {
+    const zaz::SettingsFileRead read =
+        zaz::ReadSettingsFile(LocalPath(name), data, &numbers, error);
+    // A file without settings (another INI file chosen by mistake) would put
+    // values nobody chose into the editor, and a following send into the
+    // device: the editor stays as it is.
+    if (read != zaz::SettingsFileRead::kOk) {
         prompts().showError(this, QApplication::applicationName(), QString::fromStdString(error));
         return;
     }
-    // Such a file still loads (a zeroed record), but the log says why the
-    // controls now show defaults.
-    if (read == zaz::SettingsFileRead::kNoSettings) log_->addLine(error);
     values_.settings = data.record;
     edComment->setText(QString::fromStdString(data.legend));
     SetFormA();
+    // The editor's rules as set_var applies them: the device kind is the one
+    // the last read showed.
+    const bool sensitivity = !gbSensitivity->isHidden();
+    for (const zaz::ChangedValue& changed :
+         zaz::EditFileRecord(data, numbers, sensitivity).changed) {
+        log_->addLine(zaz::ChangedValueLine(changed, zaz::ChangedValueUse::Loaded));
+    }
 }
 
 void TForm1::bbSaveClick() {

@@ -145,6 +145,7 @@ void TForm1::bbReadVersionClick() {
         }
         case zaz::VersionOutcome::BadCheck:
         case zaz::VersionOutcome::NoReply:
+        case zaz::VersionOutcome::AdapterLost:
             lblVersion->setText(QStringLiteral("V?.?"));
             lblWVer->setText(QStringLiteral("V?.?"));
             lblID->setText(QStringLiteral("ID:?"));

@@ -117,7 +117,8 @@ void TForm2::showPositions() {
 }
 
 // Always asked, whatever the Warning flag says. The device does not confirm a
-// write: nothing is logged and the cell is not read back.
+// write: nothing is logged and the cell is not read back, unless the adapter
+// failed on it.
 void TForm2::bWriteClick() {
     showPositions();
     const QString question = QString::fromStdString(zaz::CellWriteQuestion());
@@ -126,9 +127,12 @@ void TForm2::bWriteClick() {
     }
     if (!form1_.EnsureLink()) return;
     bWrite->setEnabled(false);
-    zaz::WriteCell(form1_.link(), form1_.values().LinkHandle,
-                   static_cast<std::uint8_t>(udAdress->position()),
-                   static_cast<std::uint8_t>(udData->position()));
+    zaz::ClearAdapterLost(form1_.link());
+    if (!zaz::WriteCell(form1_.link(), form1_.values().LinkHandle,
+                        static_cast<std::uint8_t>(udAdress->position()),
+                        static_cast<std::uint8_t>(udData->position()))) {
+        form1_.log().addError(zaz::AdapterLostLine());
+    }
     bWrite->setEnabled(true);
 }
 

@@ -64,6 +64,7 @@ int ConnectCliDevice(CliSession& session, ReadResult* read) {
     HeldLines identify;
     const IdentifyOutcome outcome = IdentifyDevice(link, session.link, identify, false);
     identify.release(session, outcome.result != IdentifyResult::Connected);
+    if (outcome.result == IdentifyResult::AdapterLost) return kExitNoAdapter;
     if (outcome.result != IdentifyResult::Connected) return kExitDevice;
     if (session.report) session.report->identity(outcome.identity);
     if (StoppedBySignal(session)) return StopExitStatus();
@@ -71,7 +72,7 @@ int ConnectCliDevice(CliSession& session, ReadResult* read) {
     session.clock.sleepMs(kReadAfterConnectMs);
     ReplyBuffer buffer{};
     const ReadResult result = ReadCliSettings(session, buffer);
-    if (!result.ok) return kExitDevice;
+    if (!result.ok) return result.adapterLost ? kExitNoAdapter : kExitDevice;
     if (session.report) session.report->device(result.block);
     if (read) *read = result;
     if (StoppedBySignal(session)) return StopExitStatus();
@@ -98,6 +99,9 @@ int FinishCliDevice(CliSession& session, int status) {
     }
     // Without a link nothing was restarted; a vanished adapter cannot take
     // another pin change.
+    if (status == kExitNoAdapter && session.link != 0 && session.report) {
+        session.report->adapterLost();
+    }
     if (session.options.stay || session.link == 0 || status == kExitNoAdapter) return status;
     if (session.cellWrittenAtMs) {
         const std::int64_t stored = *session.cellWrittenAtMs + kCellStoreMs;

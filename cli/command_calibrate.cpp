@@ -17,7 +17,9 @@ namespace {
 // A reference that was not measured, or a first-calibration test without
 // an answer, is a failure even though the run went on to the end.
 int CalibrationStatus(const CalibrationResult& result) {
-    if (result.end == CalibrationEnd::NoLink) return kExitNoAdapter;
+    if (result.end == CalibrationEnd::NoLink || result.end == CalibrationEnd::AdapterLost) {
+        return kExitNoAdapter;
+    }
     return CalibrationSucceeded(result) ? kExitOk : kExitDevice;
 }
 
@@ -57,6 +59,7 @@ int RunCalibrate(CliSession& session, const CommandArgs& args) {
         CalibrationHooks hooks;
         hooks.readSettings = [&]() -> std::optional<int> {
             const ReadResult read = ReadCliSettings(session, buffer);
+            link.adapterLost = read.adapterLost;
             if (!read.ok) return std::nullopt;
             return read.block.settings[SettingsRecord::kReaction];
         };

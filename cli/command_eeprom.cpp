@@ -28,6 +28,7 @@ int RunEepromRead(CliSession& session, const CommandArgs& args) {
             [] { return StopRequested(); });
         if (session.report) session.report->cells(listing);
         if (!listing.complete()) status = kExitDevice;
+        if (listing.adapterLost) status = kExitNoAdapter;
     }
     return FinishCliDevice(session, status);
 }
@@ -46,10 +47,14 @@ int RunEepromWrite(CliSession& session, const CommandArgs& args) {
     int status = ConnectCliDevice(session);
     if (status == kExitOk) {
         LinkContext link{session.api, session.clock};
-        WriteCell(link, session.link, static_cast<std::uint8_t>(*address),
-                  static_cast<std::uint8_t>(*value));
-        session.cellWrittenAtMs = session.clock.nowMs();
-        if (session.report) session.report->cellWritten(*address, *value);
+        if (WriteCell(link, session.link, static_cast<std::uint8_t>(*address),
+                      static_cast<std::uint8_t>(*value))) {
+            session.cellWrittenAtMs = session.clock.nowMs();
+            if (session.report) session.report->cellWritten(*address, *value);
+        } else {
+            session.fail(AdapterLostLine());
+            status = kExitNoAdapter;
+        }
     }
     return FinishCliDevice(session, status);
 }

@@ -51,12 +51,7 @@ public:
         written_ = true;
     }
     void progressEnded() override { endLine(); }
-    bool stopRequested(int confirmedBlocks) override {
-        confirmed_ = confirmedBlocks;
-        return StopRequested();
-    }
-
-    int confirmed() const { return confirmed_; }
+    bool stopRequested(int) override { return StopRequested(); }
 
     // Log: keeps the lines since the last clear.
     void addLine(const std::string& line) override { lines_.push_back(line); }
@@ -87,7 +82,6 @@ private:
     bool inPlace_;
     bool written_ = false;
     int blocks_ = 0;
-    int confirmed_ = 0;
     std::int64_t startUs_ = 0;
     std::vector<std::string> lines_;
 };
@@ -100,10 +94,10 @@ int UnfinishedFlash(CliSession& session, TransferOutcome outcome, int confirmed,
     if (outcome == TransferOutcome::Stopped) {
         session.fail(Tr("Update abgebrochen durch %s.", StopSignalName()));
     }
-    // Every block was confirmed when only the end frame was lost.
-    if (outcome == TransferOutcome::EndFrameLost) confirmed = blocks;
     ReportUnfinishedUpdate(session.log, outcome, confirmed, blocks);
-    return outcome == TransferOutcome::Stopped ? StopExitStatus() : kExitDevice;
+    if (outcome == TransferOutcome::Stopped) return StopExitStatus();
+    if (outcome == TransferOutcome::AdapterLost && session.report) session.report->adapterLost();
+    return outcome == TransferOutcome::AdapterLost ? kExitNoAdapter : kExitDevice;
 }
 
 }  // namespace
@@ -134,7 +128,7 @@ int RunFlash(CliSession& session, const CommandArgs& args) {
     ReplyBuffer buffer{};
     FlashProgress progress(session);
     if (!SwitchToUpdateMode(link, session.link, buffer.data(), session.log, progress, false)) {
-        return FinishCliDevice(session, kExitDevice);
+        return FinishCliDevice(session, link.adapterLost ? kExitNoAdapter : kExitDevice);
     }
     CloseCliLink(session);
     ReportInUpdateMode(session.log);
@@ -146,13 +140,13 @@ int RunFlash(CliSession& session, const CommandArgs& args) {
         return kExitNoAdapter;
     }
     BootloaderLink boot{link, handle, progress.log()};
-    const TransferOutcome outcome = ProgramBlocks(boot, image, progress);
+    int confirmed = 0;
+    const TransferOutcome outcome = ProgramBlocks(boot, image, progress, &confirmed);
     progress.printReport(outcome);
     if (session.report) session.report->transfer(outcome);
     CloseAdapter(link, handle);
     if (!TransferSucceeded(outcome)) {
-        return UnfinishedFlash(session, outcome, progress.confirmed(),
-                               BlockCount(image.application()));
+        return UnfinishedFlash(session, outcome, confirmed, BlockCount(image.application()));
     }
 
     // The link back for the end of the command, as the window reopens it.

@@ -125,7 +125,7 @@ int RunMonitor(CliSession& session, const CommandArgs& args) {
             startMs = session.clock.nowMs();
             const ReadResult read = ReadCliSettings(session, buffer);
             if (!read.ok) {
-                status = kExitDevice;
+                status = read.adapterLost ? kExitNoAdapter : kExitDevice;
                 break;
             }
             output.show(read.block);
@@ -147,6 +147,7 @@ int RunTestOutput(CliSession& session, const CommandArgs&) {
         // already made the read that starts monitoring.
         TestTick tick = TestTick::Waiting;
         bool readFailed = false;
+        bool adapterLost = false;
         std::int64_t startMs = session.clock.nowMs();
         while (tick == TestTick::Waiting && !StopRequested()) {
             WaitForTick(session.clock, startMs);
@@ -156,6 +157,7 @@ int RunTestOutput(CliSession& session, const CommandArgs&) {
             values.ReplyOk = read.ok;
             if (!values.ReplyOk) {
                 readFailed = true;
+                adapterLost = read.adapterLost;
                 break;
             }
             tick = test.tick(session.log);
@@ -164,6 +166,7 @@ int RunTestOutput(CliSession& session, const CommandArgs&) {
         test.finish(session.log);
         const bool endedByUser = StopRequested() && tick == TestTick::Waiting && !readFailed;
         if (tick != TestTick::Switched && !endedByUser) status = kExitDevice;
+        if (adapterLost) status = kExitNoAdapter;
     }
     return FinishCliDevice(session, status);
 }

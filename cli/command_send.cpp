@@ -33,11 +33,11 @@ SettingsRecord RecordToSend(const SettingsRecord& fromFile, const StatusBlock& d
 
 int SendRecord(CliSession& session, const SettingsFileData& file,
                const SettingsFileNumbers& numbers, const StatusBlock& device) {
-    const SettingsRecord record = RecordToSend(file.record, device);
+    const EditedFileRecord edited = EditFileRecord(file, numbers, device.sensitivityDevice());
+    const SettingsRecord& record = edited.record;
     const std::vector<FieldDifference> adjusted = DifferingFields(file.record, record);
-    for (const ChangedValue& d : ChangedValues(numbers, record)) {
-        session.log.addLine(
-            Tr("%s: %d aus der Datei wird als %d gesendet.", d.key, d.inFile, d.sent));
+    for (const ChangedValue& d : edited.changed) {
+        session.log.addLine(ChangedValueLine(d, ChangedValueUse::Sent));
     }
     LinkContext link{session.api, session.clock};
     ReplyBuffer buffer{};
@@ -46,6 +46,7 @@ int SendRecord(CliSession& session, const SettingsFileData& file,
         [&](int) { session.cellWrittenAtMs = session.clock.nowMs(); });
     if (session.report) session.report->sent(record, adjusted, result.differing);
     if (result.ok()) return kExitOk;
+    if (result.adapterLost) return kExitNoAdapter;
     for (std::size_t i : result.differing) {
         session.fail(Tr("Zelle %d (%s) hält den gesendeten Wert nicht.", static_cast<int>(i),
                         std::string(SettingsRecord::kFieldNames[i])));

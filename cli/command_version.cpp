@@ -17,6 +17,7 @@ int RunVersion(CliSession& session, const CommandArgs&) {
         if (session.report) session.report->version(result);
         // An incompatible device is a finding a script must see, like a failure.
         if (result.outcome != VersionOutcome::Compatible) status = kExitDevice;
+        if (result.outcome == VersionOutcome::AdapterLost) status = kExitNoAdapter;
     }
     return FinishCliDevice(session, status);
 }
@@ -30,6 +31,7 @@ int RunInfo(CliSession& session, const CommandArgs&) {
             ReadDeviceInfo(link, session.link, buffer, session.log, [] { return StopRequested(); });
         if (session.report) session.report->history(info);
         if (info.failedReads > 0) status = kExitDevice;
+        if (info.adapterLost) status = kExitNoAdapter;
     }
     return FinishCliDevice(session, status);
 }

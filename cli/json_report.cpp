@@ -14,6 +14,7 @@ struct JsonReport::Data {
     Json document;
     bool perReading = false;  // JSON lines: the document is the last line
     int readings = 0;
+    bool adapterLost = false;
 };
 
 namespace {
@@ -107,6 +108,8 @@ const char* CalibrationEndName(CalibrationEnd end) {
             return "date-written";
         case CalibrationEnd::Stopped:
             return "stopped";
+        case CalibrationEnd::AdapterLost:
+            return "adapter-lost";
     }
     return "unknown";
 }
@@ -121,6 +124,8 @@ const char* VersionOutcomeName(VersionOutcome outcome) {
             return "bad-check-byte";
         case VersionOutcome::NoReply:
             return "no-reply";
+        case VersionOutcome::AdapterLost:
+            return "adapter-lost";
     }
     return "unknown";
 }
@@ -143,6 +148,8 @@ const char* TransferName(TransferOutcome outcome) {
             return "end-frame-lost";
         case TransferOutcome::Stopped:
             return "stopped";
+        case TransferOutcome::AdapterLost:
+            return "adapter-lost";
     }
     return "unknown";
 }
@@ -318,10 +325,13 @@ bool JsonReport::outputTestReading(const StatusBlock& block, TestTick tick) {
     return out_.good();
 }
 
+void JsonReport::adapterLost() { data_->adapterLost = true; }
+
 void JsonReport::print(int exitStatus) {
     Json& document = data_->document;
     if (data_->perReading) document["readings"] = data_->readings;
-    document["outcome"] = OutcomeName(exitStatus);
+    const bool lost = data_->adapterLost && exitStatus == kExitNoAdapter;
+    document["outcome"] = lost ? "adapter-lost" : OutcomeName(exitStatus);
     document["exit_status"] = exitStatus;
     out_ << Dump(document, data_->perReading ? -1 : 2) << '\n' << std::flush;
 }

@@ -49,6 +49,9 @@ public:
     void cellWritten(int address, int value);
     void image(const std::string& path, const UpdateImage& image, int blocks);
     void transfer(TransferOutcome outcome);
+    // The adapter failed during the work: the outcome of exit status 4 is
+    // "adapter-lost" instead of "no-adapter".
+    void adapterLost();
 
     // One line per reading; false when standard output took nothing more.
     bool reading(const StatusBlock& block);

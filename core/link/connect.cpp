@@ -49,11 +49,17 @@ void ReportPinFailure(Log& log, PinResult result) {
 }
 
 IdentifyOutcome IdentifyDevice(LinkContext& link, FtHandle handle, Log& log, bool dataOutput) {
+    ClearAdapterLost(link);
     link.clock.sleepMs(kIdentifyDelayMs);
     std::array<std::uint8_t, frame::kIdentityReplyLength> reply{};
     const int received =
         Exchange(link, handle, CommandFrame(frame::kCmdIdentify), reply.data(), reply.size());
     IdentifyOutcome outcome;
+    if (link.adapterLost) {
+        outcome.result = IdentifyResult::AdapterLost;
+        log.addLine(AdapterLostLine());
+        return outcome;
+    }
     if (received < static_cast<int>(reply.size())) {
         log.addLine(Tr("NICHT verbunden(1) !"));
         return outcome;

@@ -55,8 +55,9 @@ void ReportPinFailure(Log& log, PinResult result);
 
 enum class IdentifyResult {
     Connected,
-    NoReply,   // fewer than 5 bytes: "NICHT verbunden(1) !"
-    BadCheck,  // wrong check byte: "NICHT verbunden(2) !"
+    NoReply,      // fewer than 5 bytes: "NICHT verbunden(1) !"
+    BadCheck,     // wrong check byte: "NICHT verbunden(2) !"
+    AdapterLost,  // the adapter library failed: AdapterLostLine()
 };
 
 struct IdentifyOutcome {

@@ -53,19 +53,32 @@ IdentityTexts IdentityLabelTexts(const IdentityBlock& identity) {
     return texts;
 }
 
-// Write errors and the echo are not examined: a lost frame shows up as a
-// missing or wrong reply, which every caller checks.
-void SendFrame(FtdiApi& api, FtHandle handle, const Frame& frame) {
-    WriteBytes(api, handle, frame.data(), static_cast<std::uint32_t>(frame.size()));
+// A short write and the echo's contents are not examined: a lost frame shows
+// up as a missing or wrong reply, which every caller checks. A library error
+// is different: the adapter itself failed, and further frames would only
+// fail the same way.
+int SendFrame(LinkContext& link, FtHandle handle, const Frame& frame) {
+    if (link.adapterLost) return link_result::kLibraryError;
+    const int written =
+        WriteBytes(link.api, handle, frame.data(), static_cast<std::uint32_t>(frame.size()));
     std::array<std::uint8_t, frame::kEchoLength> echo{};
-    ReadBytes(api, handle, echo.data(), static_cast<std::uint32_t>(echo.size()));
+    const int echoed =
+        ReadBytes(link.api, handle, echo.data(), static_cast<std::uint32_t>(echo.size()));
+    if (written == link_result::kLibraryError || echoed == link_result::kLibraryError) {
+        link.adapterLost = true;
+        return link_result::kLibraryError;
+    }
+    return link_result::kOk;
 }
 
 int Exchange(LinkContext& link, FtHandle handle, const Frame& frame, std::uint8_t* buffer,
              std::size_t replyLength, std::int64_t pauseMs) {
-    SendFrame(link.api, handle, frame);
+    if (SendFrame(link, handle, frame) != link_result::kOk) return link_result::kLibraryError;
     if (pauseMs > 0) link.clock.sleepMs(pauseMs);
-    return ReadBytes(link.api, handle, buffer, static_cast<std::uint32_t>(replyLength));
+    const int received =
+        ReadBytes(link.api, handle, buffer, static_cast<std::uint32_t>(replyLength));
+    if (received == link_result::kLibraryError) link.adapterLost = true;
+    return received;
 }
 
 void DumpBytes(Log& log, const std::uint8_t* bytes, std::size_t count) {

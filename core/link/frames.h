@@ -77,11 +77,14 @@ std::string VersionText(std::uint8_t versionCode);  // 42 -> "V4.2"
 
 // Writes the frame, then reads and drops its 3-byte echo. The echo goes into a
 // buffer of its own, so a caller's reply buffer only ever receives replies.
-void SendFrame(FtdiApi& api, FtHandle handle, const Frame& frame);
+// link_result::kLibraryError, with `link.adapterLost` set, when the library
+// failed on the write or the echo; nothing is written once it is set.
+int SendFrame(LinkContext& link, FtHandle handle, const Frame& frame);
 
 // SendFrame, then the optional pause, then a read of `replyLength` bytes into
-// `buffer`, which needs room for the reply only. Returns the read's count
-// (link_result::kLibraryError on library error).
+// `buffer`, which needs room for the reply only. Returns the read's count, or
+// link_result::kLibraryError (and `link.adapterLost` set) when the library
+// failed on any of the three calls; nothing is sent once it is set.
 int Exchange(LinkContext& link, FtHandle handle, const Frame& frame, std::uint8_t* buffer,
              std::size_t replyLength, std::int64_t pauseMs = 0);
 

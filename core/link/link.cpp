@@ -95,6 +95,12 @@ FtStatus CloseAdapter(LinkContext& link, FtHandle handle) {
     return link.api.close(handle);
 }
 
+std::string AdapterLostLine() {
+    return Tr(
+        "Der Adapter antwortet nicht mehr: Vorgang abgebrochen, Adapter prüfen und neu "
+        "verbinden !");
+}
+
 std::string LinkResultText(int result) {
     switch (result) {
         case link_result::kOk:

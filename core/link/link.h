@@ -17,7 +17,18 @@ namespace zaz {
 struct LinkContext {
     FtdiApi& api;
     Clock& clock;
+    // Set by the frame layer when the adapter library failed on a transfer
+    // (an unplugged adapter): from then on no frame goes out over this
+    // context until an operation starts afresh (ClearAdapterLost). Each
+    // operation stops at that point and says so with AdapterLostLine().
+    bool adapterLost = false;
 };
+
+// The start of an operation: the adapter gets its chance again.
+inline void ClearAdapterLost(LinkContext& link) { link.adapterLost = false; }
+
+// The one line for an adapter that failed during an operation, translated.
+std::string AdapterLostLine();
 
 struct AdapterEntry {
     std::uint32_t portId = 0;

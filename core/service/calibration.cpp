@@ -53,26 +53,34 @@ std::optional<std::uint16_t> Measure(LinkContext& link, FtHandle handle, ReplyBu
     return static_cast<std::uint16_t>(buffer[0] * 256 + buffer[1]);
 }
 
-void SetReaction(LinkContext& link, FtHandle handle, std::uint8_t reaction) {
-    WriteCell(link, handle, cells::kReaction, reaction);
+// False when the adapter failed.
+bool SetReaction(LinkContext& link, FtHandle handle, std::uint8_t reaction) {
+    return WriteCell(link, handle, cells::kReaction, reaction);
 }
 
 // Date and tester mark of a first calibration, each cell given time to store.
-void WriteHistory(LinkContext& link, FtHandle handle, Log& log, const CalendarDate& date,
+// False, with the rest left unwritten, when the adapter failed.
+bool WriteHistory(LinkContext& link, FtHandle handle, Log& log, const CalendarDate& date,
                   const TesterMark& mark) {
-    WriteCell(link, handle, cells::kFirstCalDay, static_cast<std::uint8_t>(date.day));
-    link.clock.sleepMs(kStepMs);
-    WriteCell(link, handle, cells::kFirstCalMonth, static_cast<std::uint8_t>(date.month));
-    link.clock.sleepMs(kStepMs);
-    WriteCell(link, handle, cells::kFirstCalYear, YearByte(date.year));
+    const std::uint8_t dateCells[][2] = {
+        {cells::kFirstCalDay, static_cast<std::uint8_t>(date.day)},
+        {cells::kFirstCalMonth, static_cast<std::uint8_t>(date.month)},
+        {cells::kFirstCalYear, YearByte(date.year)}};
+    for (int i = 0; i < 3; ++i) {
+        if (!WriteCell(link, handle, dateCells[i][0], dateCells[i][1])) return false;
+        if (i < 2) link.clock.sleepMs(kStepMs);
+    }
     log.addLine(Tr("Datum geschrieben..."));
     link.clock.sleepMs(kStepMs);
     for (int i = 0; i < 3; ++i) {
-        WriteCell(link, handle, static_cast<std::uint8_t>(cells::kTesterMark + i), mark[i]);
+        if (!WriteCell(link, handle, static_cast<std::uint8_t>(cells::kTesterMark + i), mark[i])) {
+            return false;
+        }
         if (i < 2) link.clock.sleepMs(kStepMs);
     }
     log.addLine(Tr("Prüferkennung geschrieben..."));
     link.clock.sleepMs(kStepMs);
+    return true;
 }
 
 }  // namespace
@@ -98,12 +106,25 @@ bool CalibrationSucceeded(const CalibrationResult& result) {
     return true;
 }
 
-CalibrationResult Calibrate(LinkContext& link, ReplyBuffer& buffer, Log& log,
-                            const CalibrationHooks& hooks, const TesterMark& mark) {
+namespace {
+
+// The steps after the question; the outcome's closing line is Calibrate's.
+CalibrationResult RunSteps(LinkContext& link, ReplyBuffer& buffer, Log& log,
+                           const CalibrationHooks& hooks, const TesterMark& mark) {
     CalibrationResult result;
+    // An adapter lost by a step's own exchange; the reads say it themselves.
+    const auto lost = [&] {
+        log.addError(AdapterLostLine());
+        result.end = CalibrationEnd::AdapterLost;
+        return result;
+    };
     const std::optional<int> shown = hooks.readSettings();
     // Kept as the device stores it: one unsigned byte.
     const std::uint8_t previous = static_cast<std::uint8_t>(shown.value_or(0));
+    if (!shown && link.adapterLost) {
+        result.end = CalibrationEnd::AdapterLost;
+        return result;
+    }
     link.clock.sleepMs(kAfterPreparationMs);
     if (!shown) return result;
 
@@ -121,11 +142,12 @@ CalibrationResult Calibrate(LinkContext& link, ReplyBuffer& buffer, Log& log,
             cut = CalibrationEnd::Stopped;
             break;
         }
-        SetReaction(link, handle, speed.reaction);
         result.reaction = speed.reaction;
+        if (!SetReaction(link, handle, speed.reaction)) return lost();
         log.addLine(Tr(speed.announce));
         link.clock.sleepMs(speed.settleMs);
         const std::optional<std::uint16_t> value = Measure(link, handle, buffer);
+        if (link.adapterLost) return lost();
         result.references[speed.reaction] = value;
         if (value) {
             log.addLine(Tr(speed.done, *value));
@@ -141,12 +163,16 @@ CalibrationResult Calibrate(LinkContext& link, ReplyBuffer& buffer, Log& log,
         return result;
     }
 
-    SetReaction(link, handle, previous);
+    if (!SetReaction(link, handle, previous)) return lost();
     result.reaction = previous;
     log.addLine(Tr("bisherige Reaktion wieder herstellen..."));
     link.clock.sleepMs(kStepMs);
 
     const std::optional<int> restored = hooks.readSettings();
+    if (!restored && link.adapterLost) {
+        result.end = CalibrationEnd::AdapterLost;
+        return result;
+    }
     if (!restored) {
         result.end = cut.value_or(CalibrationEnd::VerifyReadFailed);
         return result;
@@ -167,6 +193,7 @@ CalibrationResult Calibrate(LinkContext& link, ReplyBuffer& buffer, Log& log,
 
     const std::optional<std::uint8_t> day =
         ReadCell(link, handle, buffer, cells::kFirstCalDay, kCellReadPauseMs);
+    if (link.adapterLost) return lost();
     if (!day) {
         log.addError(
             Tr("Zelle 240 (Tag der ersten Kalibrierung) gab keine gültige Antwort: Datum und "
@@ -179,8 +206,32 @@ CalibrationResult Calibrate(LinkContext& link, ReplyBuffer& buffer, Log& log,
         return result;
     }
     result.date = hooks.today();
-    WriteHistory(link, handle, log, result.date, mark);
+    if (!WriteHistory(link, handle, log, result.date, mark)) return lost();
     result.end = CalibrationEnd::DateWritten;
+    return result;
+}
+
+// A run that measured, or tried to, and did not come through says so last,
+// so that the log does not end on the restore's "OK". A stop has its own
+// line; a run that never began has the read's.
+bool EndsFailed(const CalibrationResult& result) {
+    switch (result.end) {
+        case CalibrationEnd::ReadFailed:
+        case CalibrationEnd::NoLink:
+        case CalibrationEnd::Stopped:
+            return false;
+        default:
+            return !CalibrationSucceeded(result);
+    }
+}
+
+}  // namespace
+
+CalibrationResult Calibrate(LinkContext& link, ReplyBuffer& buffer, Log& log,
+                            const CalibrationHooks& hooks, const TesterMark& mark) {
+    ClearAdapterLost(link);
+    const CalibrationResult result = RunSteps(link, buffer, log, hooks, mark);
+    if (EndsFailed(result)) log.addError(Tr("Abgleich fehlgeschlagen!"));
     return result;
 }
 

@@ -61,6 +61,7 @@ enum class CalibrationEnd {
     DateKept,          // calibrated before: date and tester mark kept
     DateWritten,       // first calibration: date and tester mark written
     Stopped,           // stopRequested ended the run; previous reaction put back
+    AdapterLost,       // the adapter library failed: nothing more was sent
 };
 
 struct CalibrationResult {
@@ -89,6 +90,10 @@ bool CalibrationSucceeded(const CalibrationResult& result);
 // Each failed step writes an error line naming it. Whenever the run has
 // changed the reaction speed, it puts the previous one back and reads it
 // again before it ends, also after a failed fast measurement or a stop.
+// An adapter that fails stops the run at once with AdapterLostLine() (the
+// hook's read sets `link.adapterLost` when its read met a library error).
+// A run that got past the preparation and failed a step ends with
+// "Abgleich fehlgeschlagen!", after the restore's lines.
 CalibrationResult Calibrate(LinkContext& link, ReplyBuffer& buffer, Log& log,
                             const CalibrationHooks& hooks, const TesterMark& mark);
 

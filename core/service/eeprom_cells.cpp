@@ -13,12 +13,12 @@ std::optional<std::uint8_t> ReadCell(LinkContext& link, FtHandle handle, ReplyBu
 
 bool WriteCell(LinkContext& link, FtHandle handle, std::uint8_t cell, std::uint8_t value) {
     if (cell > frame::kLastWritableCell) return false;
-    SendFrame(link.api, handle, CellWriteFrame(value, cell));
-    return true;
+    return SendFrame(link, handle, CellWriteFrame(value, cell)) == link_result::kOk;
 }
 
 CellListing ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log, int first,
                       const std::function<int()>& last, const std::function<bool()>& stop) {
+    ClearAdapterLost(link);
     CellListing listing;
     int inARow = 0;
     log.clear();
@@ -37,6 +37,11 @@ CellListing ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, L
         }
         const auto value =
             ReadCell(link, handle, buffer, static_cast<std::uint8_t>(address), kEepromReadPauseMs);
+        if (link.adapterLost) {
+            log.addError(AdapterLostLine());
+            listing.adapterLost = true;
+            break;
+        }
         if (!value) {
             listing.unanswered.push_back(address);
             log.addError(Tr("Adr:%d -> keine oder falsche Antwort", address));

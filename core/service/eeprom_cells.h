@@ -30,7 +30,7 @@ std::optional<std::uint8_t> ReadCell(LinkContext& link, FtHandle handle, ReplyBu
 
 // Writes one cell; never confirmed by the device. Cells 254 and 255 cannot
 // be written (their address bytes mean cell read and command): false and
-// nothing sent.
+// nothing sent. False as well when the adapter failed (`link.adapterLost`).
 bool WriteCell(LinkContext& link, FtHandle handle, std::uint8_t cell, std::uint8_t value);
 
 // The question a front end asks before a cell write it was told to make,
@@ -51,8 +51,9 @@ struct CellListing {
     std::vector<int> unanswered;  // addresses without a consistent answer
     bool gaveUp = false;          // stopped after kListGiveUpAfter unanswered in a row
     bool stopped = false;         // ended early by the caller's stop check
+    bool adapterLost = false;     // ended at a library error, with AdapterLostLine()
 
-    bool complete() const { return unanswered.empty() && !gaveUp && !stopped; }
+    bool complete() const { return unanswered.empty() && !gaveUp && !stopped && !adapterLost; }
 };
 
 // Clears the log, then reads the cells from `first` up to and including
@@ -61,7 +62,8 @@ struct CellListing {
 // kListGiveUpAfter unanswered cells in a row it stops with an error line
 // instead of reading the next cell. An
 // end below the start reads nothing. `stop`, when given, is asked before
-// every cell; true ends the listing there.
+// every cell; true ends the listing there. An adapter that fails ends it at
+// once with AdapterLostLine().
 CellListing ListCells(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log, int first,
                       const std::function<int()>& last, const std::function<bool()>& stop = {});
 

@@ -30,6 +30,7 @@ void WriteIdentityLines(const IdentityBlock& identity, Log& log) {
 }  // namespace
 
 VersionResult CheckVersion(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log) {
+    ClearAdapterLost(link);
     VersionResult result;
     const int received = Exchange(link, handle, CommandFrame(frame::kCmdVersion), buffer.data(),
                                   frame::kIdentityReplyLength);
@@ -45,6 +46,11 @@ VersionResult CheckVersion(LinkContext& link, FtHandle handle, ReplyBuffer& buff
     const bool complete = received == static_cast<int>(frame::kIdentityReplyLength);
     result.outcome = complete ? VersionOutcome::BadCheck : VersionOutcome::NoReply;
     log.addLine(kHyphenLine);
+    if (link.adapterLost) {
+        result.outcome = VersionOutcome::AdapterLost;
+        log.addError(AdapterLostLine());
+        return result;
+    }
     log.addError(complete ? Tr("FEHLER IN DER DATENÜBERTRAGUNG !!!")
                           : Tr("Keine oder falsche Antwort vom Gerät !!!"));
     return result;
@@ -52,7 +58,9 @@ VersionResult CheckVersion(LinkContext& link, FtHandle handle, ReplyBuffer& buff
 
 DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log,
                           const std::function<bool()>& stop) {
+    ClearAdapterLost(link);
     DeviceInfo info;
+    // A lost adapter ends the read-out as a stop does, with its own line.
     auto read = [&](std::uint8_t cell) -> std::optional<std::uint8_t> {
         if (info.stopped || (stop && stop())) {
             info.stopped = true;
@@ -60,6 +68,11 @@ DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffe
         }
         const std::optional<std::uint8_t> value =
             ReadCell(link, handle, buffer, cell, kCellReadPauseMs);
+        if (link.adapterLost) {
+            log.addError(AdapterLostLine());
+            info.adapterLost = info.stopped = true;
+            return std::nullopt;
+        }
         if (!value) {
             ++info.failedReads;
             log.addError(Tr("Zelle %d: keine oder falsche Antwort vom Gerät !", cell));

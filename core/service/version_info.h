@@ -19,6 +19,7 @@ enum class VersionOutcome {
     Incompatible,  // valid reply requiring another one
     BadCheck,      // 5 bytes with a wrong check byte
     NoReply,       // fewer than 5 bytes
+    AdapterLost,   // the adapter library failed
 };
 
 struct VersionResult {
@@ -28,7 +29,8 @@ struct VersionResult {
 
 // Sends the version query and reports. A valid reply clears the log and
 // writes the firmware line, the ID line and the compatibility line; a failed
-// one adds the hyphen line and its error line to what the log shows. The
+// one adds the hyphen line and its error line (AdapterLostLine() when the
+// adapter library failed) to what the log shows. The
 // caller shows the identity or resets the labels, and beeps on BadCheck.
 VersionResult CheckVersion(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log);
 
@@ -47,8 +49,9 @@ struct DeviceInfo {
     std::array<std::uint8_t, 3> tester{};  // read only when calibrated
     std::optional<std::uint8_t> calibrations;
     std::optional<std::uint8_t> updates;
-    int failedReads = 0;   // cell reads without a consistent answer
-    bool stopped = false;  // ended early by the caller's stop check
+    int failedReads = 0;       // cell reads without a consistent answer
+    bool stopped = false;      // ended early by the caller's stop check
+    bool adapterLost = false;  // ended at a library error, with AdapterLostLine()
 };
 
 // Clears the log, reads the history cells (250 ms per cell) and writes
@@ -56,7 +59,8 @@ struct DeviceInfo {
 // the counters that answered. Every cell read that failed gets an error line
 // naming the cell; when a date cell failed and no other one is erased, the
 // date is reported as unread, never as "Nicht kalibriert!". `stop`, when
-// given, is asked before every cell read; true ends the read-out there.
+// given, is asked before every cell read; true ends the read-out there. An
+// adapter that fails ends it at once with AdapterLostLine().
 DeviceInfo ReadDeviceInfo(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log,
                           const std::function<bool()>& stop = {});
 

@@ -7,7 +7,7 @@ namespace zaz {
 namespace {
 
 // One attempt: the read-all request and its 42-byte reply, dumped before the
-// check when asked to.
+// check when asked to. A library error sets `link.adapterLost`.
 bool ReadAttempt(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log,
                  bool dataOutput) {
     if (handle == 0) return false;
@@ -25,26 +25,31 @@ bool ReadAttempt(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& l
 
 ReadResult ReadSettings(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log,
                         bool dataOutput, const AttemptObserver& attempt) {
+    ClearAdapterLost(link);
     ReadResult result;
-    for (int i = 0; i < kReadAttempts && !result.ok; ++i) {
+    for (int i = 0; i < kReadAttempts && !result.ok && !link.adapterLost; ++i) {
         result.ok = ReadAttempt(link, handle, buffer, log, dataOutput);
         if (attempt) attempt(i, result.ok);
     }
+    result.adapterLost = link.adapterLost;
     if (result.ok) {
         result.block = DecodeStatusBlock(buffer.data());
     } else {
         log.addLine(kSeparatorLine);
-        log.addLine(Tr("Keine oder falsche Antwort vom Gerät !!!"));
+        log.addLine(result.adapterLost ? AdapterLostLine()
+                                       : Tr("Keine oder falsche Antwort vom Gerät !!!"));
     }
     return result;
 }
 
-void WriteSettingsCells(LinkContext& link, FtHandle handle, const SettingsRecord& record,
+bool WriteSettingsCells(LinkContext& link, FtHandle handle, const SettingsRecord& record,
                         const std::function<void(int)>& progress) {
     for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
-        SendFrame(link.api, handle, CellWriteFrame(record[i], static_cast<std::uint8_t>(i)));
+        const Frame frame = CellWriteFrame(record[i], static_cast<std::uint8_t>(i));
+        if (SendFrame(link, handle, frame) != link_result::kOk) return false;
         if (progress) progress(static_cast<int>(i));
     }
+    return true;
 }
 
 std::vector<std::size_t> DifferingBytes(const SettingsRecord& a, const SettingsRecord& b) {
@@ -58,12 +63,18 @@ std::vector<std::size_t> DifferingBytes(const SettingsRecord& a, const SettingsR
 SendResult SendSettings(LinkContext& link, FtHandle handle, const SettingsRecord& record, Log& log,
                         const std::function<ReadResult()>& readBack,
                         const std::function<void(int)>& progress) {
+    ClearAdapterLost(link);
     log.clear();
     log.addLine(Tr("Übertrage die Einstellungen..."));
-    WriteSettingsCells(link, handle, record, progress);
-    log.addLine(Tr("Prüfe die Übertragung..."));
     SendResult result;
+    if (!WriteSettingsCells(link, handle, record, progress)) {
+        log.addError(AdapterLostLine());
+        result.adapterLost = true;
+        return result;
+    }
+    log.addLine(Tr("Prüfe die Übertragung..."));
     const ReadResult read = readBack();
+    result.adapterLost = read.adapterLost;
     result.readBackOk = read.ok;
     if (!read.ok) return result;
     result.differing = DifferingBytes(record, read.block.settings);

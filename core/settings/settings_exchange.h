@@ -23,6 +23,7 @@ inline constexpr const char* kSeparatorLine =
 
 struct ReadResult {
     bool ok = false;
+    bool adapterLost = false;  // the adapter library failed: no further attempt
     StatusBlock block;
 };
 
@@ -34,14 +35,17 @@ using AttemptObserver = std::function<void(int attempt, bool valid)>;
 // reply or a wrong check byte fails an attempt. With `dataOutput` every
 // complete reply is dumped (after clearing the log) before its check. After
 // three failures the separator line and "Keine oder falsche Antwort vom
-// Gerät !!!" go to the log. The raw reply stays in `buffer`.
+// Gerät !!!" go to the log. A library error ends the attempts at once and
+// the separator is followed by AdapterLostLine() instead: the device is not
+// to blame. The raw reply stays in `buffer`.
 ReadResult ReadSettings(LinkContext& link, FtHandle handle, ReplyBuffer& buffer, Log& log,
                         bool dataOutput, const AttemptObserver& attempt = {});
 
 // Writes record byte i into cell i for i = 0..15, one frame each, without a
-// pause; `progress(i)` after each frame. Nothing is examined here: the
-// read-back is the check.
-void WriteSettingsCells(LinkContext& link, FtHandle handle, const SettingsRecord& record,
+// pause; `progress(i)` after each frame. Replies are not examined here (the
+// read-back is the check), but the first library error ends the writes:
+// false, with `link.adapterLost` set.
+bool WriteSettingsCells(LinkContext& link, FtHandle handle, const SettingsRecord& record,
                         const std::function<void(int)>& progress = {});
 
 // The question a front end asks before SendSettings, translated.
@@ -51,6 +55,7 @@ std::string SendQuestion();
 std::vector<std::size_t> DifferingBytes(const SettingsRecord& a, const SettingsRecord& b);
 
 struct SendResult {
+    bool adapterLost = false;  // the writes or the read-back stopped at a library error
     bool readBackOk = false;
     std::vector<std::size_t> differing;  // bytes the device does not hold as sent
     bool ok() const { return readBackOk && differing.empty(); }
@@ -61,7 +66,8 @@ struct SendResult {
 // must read the status block and return the decoded read (the window runs
 // its settings read, the command line ReadSettings). One error line per
 // differing byte; the success line only when the read-back is valid and
-// equal.
+// equal. An adapter that fails during the writes stops them there with
+// AdapterLostLine(); no read-back follows.
 SendResult SendSettings(LinkContext& link, FtHandle handle, const SettingsRecord& record, Log& log,
                         const std::function<ReadResult()>& readBack,
                         const std::function<void(int)>& progress = {});

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/files/ini_file.h"
+#include "core/settings/editor_rules.h"
 #include "core/text/text_encoding.h"
 #include "core/text/translate.h"
 
@@ -87,6 +88,21 @@ std::vector<ChangedValue> ChangedValues(const SettingsFileNumbers& file,
         }
     }
     return changed;
+}
+
+EditedFileRecord EditFileRecord(const SettingsFileData& file, const SettingsFileNumbers& numbers,
+                                bool sensitivityDevice) {
+    EditedFileRecord edited;
+    edited.record = editor::ApplyEditorRules(file.record, sensitivityDevice);
+    edited.changed = ChangedValues(numbers, edited.record);
+    return edited;
+}
+
+std::string ChangedValueLine(const ChangedValue& value, ChangedValueUse use) {
+    return use == ChangedValueUse::Sent ? Tr("%s: %d aus der Datei wird als %d gesendet.",
+                                             value.key, value.inFile, value.sent)
+                                        : Tr("%s: %d aus der Datei wird als %d übernommen.",
+                                             value.key, value.inFile, value.sent);
 }
 
 bool LoadSettingsFile(const std::string& path, SettingsFileData& out, std::string& error) {

@@ -48,6 +48,23 @@ struct ChangedValue {
 std::vector<ChangedValue> ChangedValues(const SettingsFileNumbers& file,
                                         const SettingsRecord& sent);
 
+// The record the settings editor makes of a file's record (its ranges and
+// steps, the level rule, byte 6 as the device kind reads it), and the keys
+// whose number in the file it changed.
+struct EditedFileRecord {
+    SettingsRecord record;
+    std::vector<ChangedValue> changed;
+};
+EditedFileRecord EditFileRecord(const SettingsFileData& file, const SettingsFileNumbers& numbers,
+                                bool sensitivityDevice);
+
+// Where a changed value goes: sent to the device, or taken into the editor.
+enum class ChangedValueUse { Sent, Loaded };
+
+// One translated line for a changed value: "LED2Bright: 5 aus der Datei wird
+// als 4 gesendet." or "... übernommen.".
+std::string ChangedValueLine(const ChangedValue& value, ChangedValueUse use);
+
 // Loads `path`. A file that reads but has no section "settings" loads a
 // zeroed record and an empty comment. A file that cannot be read gives false
 // and a translated message naming it in `error`; `out` is left as it was.

@@ -17,13 +17,19 @@ TransferOutcome Abort(Log& log, const std::string& reason, TransferOutcome outco
     return outcome;
 }
 
+// Notes a library error on the link: the adapter has failed.
+int Noted(BootloaderLink& boot, int result) {
+    if (result == link_result::kLibraryError) boot.link.adapterLost = true;
+    return result;
+}
+
 // Reads and drops the echo of `count` bytes just sent; returns ReadBytes'
 // result. After a block frame it is not checked: a lost frame shows in the
 // answer that follows.
 int DropEcho(BootloaderLink& boot, std::uint32_t count) {
     std::array<std::uint8_t, bootloader::kBlockFrameLength> echo{};
-    return ReadBytes(boot.link.api, boot.handle, echo.data(),
-                     std::min<std::uint32_t>(count, echo.size()));
+    return Noted(boot, ReadBytes(boot.link.api, boot.handle, echo.data(),
+                                 std::min<std::uint32_t>(count, echo.size())));
 }
 
 // Writes the caption as one log line; the bytes of the exchange are in the
@@ -34,7 +40,7 @@ void TraceLine(Log& log, const std::string& caption) { log.addLine(caption); }
 int SendTraced(BootloaderLink& boot, const std::string& caption, const std::uint8_t* bytes,
                std::uint32_t count) {
     TraceLine(boot.log, caption);
-    return WriteBytes(boot.link.api, boot.handle, bytes, count);
+    return Noted(boot, WriteBytes(boot.link.api, boot.handle, bytes, count));
 }
 
 // Two reads of one byte each, then TraceLine. 0 when they delivered `first`
@@ -43,8 +49,9 @@ int ExpectPair(BootloaderLink& boot, const std::string& caption, std::uint8_t fi
                std::uint8_t second) {
     std::uint8_t a = 0;
     std::uint8_t b = 0;
-    const int gotA = ReadBytes(boot.link.api, boot.handle, &a, 1);
-    const int gotB = ReadBytes(boot.link.api, boot.handle, &b, 1);
+    const int gotA = Noted(boot, ReadBytes(boot.link.api, boot.handle, &a, 1));
+    const int gotB =
+        boot.link.adapterLost ? gotA : Noted(boot, ReadBytes(boot.link.api, boot.handle, &b, 1));
     TraceLine(boot.log, caption);
     return gotA == 1 && gotB == 1 && a == first && b == second ? 0 : -1;
 }
@@ -54,7 +61,7 @@ int ExpectPair(BootloaderLink& boot, const std::string& caption, std::uint8_t fi
 int ExpectByte(BootloaderLink& boot, const std::string& caption, std::uint8_t& value) {
     const std::uint8_t expected = value;
     std::uint8_t got = 0;
-    const int received = ReadBytes(boot.link.api, boot.handle, &got, 1);
+    const int received = Noted(boot, ReadBytes(boot.link.api, boot.handle, &got, 1));
     TraceLine(boot.log, caption);
     if (received != 1) return -1;
     value = got;
@@ -91,6 +98,7 @@ namespace {
 bool Handshake(BootloaderLink& boot) {
     const std::uint8_t handshake = bootloader::kHandshake;
     SendTraced(boot, Tr("Verbindungsaufbau"), &handshake, 1);
+    if (boot.link.adapterLost) return false;
     const int answer =
         ExpectPair(boot, Tr("Antwort"), bootloader::kHandshake, bootloader::kHandshakeAnswer);
     return answer == 0;
@@ -100,7 +108,12 @@ bool Handshake(BootloaderLink& boot) {
 struct BlockRun {
     bool runOk = true;    // every block confirmed at its first sending
     std::string caption;  // of the last block sent; the end frame goes out under it
+    int confirmed = 0;    // blocks the bootloader confirmed so far
 };
+
+TransferOutcome AdapterLost(BootloaderLink& boot) {
+    return Abort(boot.log, AdapterLostLine(), TransferOutcome::AdapterLost);
+}
 
 // Sends blocks 0..blocks-1 in order, a block answered faulty again. Nothing
 // when every block was confirmed, else the outcome of the abort, its message
@@ -114,12 +127,15 @@ std::optional<TransferOutcome> SendBlocks(BootloaderLink& boot, const HexArea& a
         const BlockFrame frame = MakeBlockFrame(application, i);
         run.caption = Tr("Block %d von %d", i, blocks);
         SendTraced(boot, run.caption, frame.data(), static_cast<std::uint32_t>(frame.size()));
-        DropEcho(boot, static_cast<std::uint32_t>(frame.size()));
+        if (!boot.link.adapterLost) DropEcho(boot, static_cast<std::uint32_t>(frame.size()));
+        if (boot.link.adapterLost) return AdapterLost(boot);
 
         std::uint8_t answer = bootloader::kAnswerOk;
-        if (ExpectByte(boot, Tr("Warte auf Blockprogrammierung:"), answer) == 0) {
+        const int answered = ExpectByte(boot, Tr("Warte auf Blockprogrammierung:"), answer);
+        if (boot.link.adapterLost) return AdapterLost(boot);
+        if (answered == 0) {
             boot.log.addLine(Tr("Block ok"));
-            ++i;
+            run.confirmed = ++i;
             faultyAnswers = 0;
             continue;
         }
@@ -144,6 +160,7 @@ std::optional<TransferOutcome> SendBlocks(BootloaderLink& boot, const HexArea& a
 bool SendEndFrame(BootloaderLink& boot, const std::string& caption) {
     const auto endLength = static_cast<std::uint32_t>(bootloader::kEndFrame.size());
     const int written = SendTraced(boot, caption, bootloader::kEndFrame.data(), endLength);
+    if (boot.link.adapterLost) return false;
     return DropEcho(boot, endLength) == static_cast<int>(endLength) && written == link_result::kOk;
 }
 
@@ -167,10 +184,8 @@ void ReportRun(BootloaderLink& boot, bool runOk, TransferObserver& observer) {
     observer.progressEnded();
 }
 
-}  // namespace
-
-TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
-                              TransferObserver& observer) {
+TransferOutcome Transfer(BootloaderLink& boot, const UpdateImage& image, TransferObserver& observer,
+                         BlockRun& run) {
     const HexArea& application = image.application();
     const int blocks = BlockCount(application);
     if (blocks == 0) {
@@ -179,20 +194,32 @@ TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
     }
     if (observer.stopRequested(0)) return TransferOutcome::Stopped;
     if (!Handshake(boot)) {
+        if (boot.link.adapterLost) return AdapterLost(boot);
         return Abort(boot.log, Tr("Ungültige oder keine Antwort beim Verbindungsaufbau"),
                      TransferOutcome::HandshakeFailed);
     }
 
     observer.progressStarted(blocks);
-    BlockRun run;
     if (const auto aborted = SendBlocks(boot, application, blocks, observer, run)) return *aborted;
 
     const bool endFrameSent = SendEndFrame(boot, run.caption);
+    if (boot.link.adapterLost) return AdapterLost(boot);
     if (!endFrameSent) run.runOk = false;
 
     ReportRun(boot, run.runOk, observer);
     if (!endFrameSent) return TransferOutcome::EndFrameLost;
     return run.runOk ? TransferOutcome::Programmed : TransferOutcome::ProgrammedAfterResends;
+}
+
+}  // namespace
+
+TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
+                              TransferObserver& observer, int* confirmedBlocks) {
+    ClearAdapterLost(boot.link);
+    BlockRun run;
+    const TransferOutcome outcome = Transfer(boot, image, observer, run);
+    if (confirmedBlocks) *confirmedBlocks = run.confirmed;
+    return outcome;
 }
 
 }  // namespace zaz

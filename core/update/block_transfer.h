@@ -72,6 +72,7 @@ enum class TransferOutcome {
     TooManyFaultyAnswers,
     EndFrameLost,  // every block sent, but the end frame did not go out: counts as failed
     Stopped,       // the observer asked to stop: no end frame sent
+    AdapterLost,   // the adapter library failed: nothing more sent, the device lost its supply
 };
 
 inline bool TransferSucceeded(TransferOutcome outcome) {
@@ -86,8 +87,11 @@ struct BootloaderLink {
 };
 
 // Programs the image's application area through the bootloader and writes
-// the outcome to the log. The top area is never sent.
+// the outcome to the log. The top area is never sent. The first library
+// error ends the transfer (AdapterLost) without another write.
+// `confirmedBlocks`, when given, receives how many blocks the bootloader
+// confirmed: every block when only the end frame went missing.
 TransferOutcome ProgramBlocks(BootloaderLink& boot, const UpdateImage& image,
-                              TransferObserver& observer);
+                              TransferObserver& observer, int* confirmedBlocks = nullptr);
 
 }  // namespace zaz

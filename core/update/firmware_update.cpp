@@ -15,12 +15,14 @@ void StillInUpdateMode(Log& log) { log.addLine(StillInUpdateModeLine()); }
 
 UpdateModeResult EnterUpdateMode(LinkContext& link, FtHandle handle, std::uint8_t* buffer,
                                  bool* answered) {
+    ClearAdapterLost(link);
     const Frame command = CommandFrame(frame::kCmdBootloader);
     WriteBytes(link.api, handle, command.data(), static_cast<std::uint32_t>(command.size()));
     ReadBytes(link.api, handle, buffer, frame::kEchoLength);
     std::uint8_t answer = 0;
     const int got = ReadBytes(link.api, handle, &answer, frame::kBootloaderReplyLength);
     if (answered) *answered = got == static_cast<int>(frame::kBootloaderReplyLength);
+    if (got == link_result::kLibraryError) link.adapterLost = true;
     return got < 0 ? UpdateModeResult::ReadFailed : UpdateModeResult::InUpdateMode;
 }
 
@@ -31,6 +33,7 @@ bool SwitchToUpdateMode(LinkContext& link, FtHandle handle, std::uint8_t* buffer
     bool answered = false;
     if (EnterUpdateMode(link, handle, buffer, &answered) == UpdateModeResult::ReadFailed) {
         log.addError(Tr("-> AUFRUF Updatemodus FEHLGESCHLAGEN!"));
+        if (link.adapterLost) log.addError(AdapterLostLine());
         observer.beep(Beep::Exclamation);
         return false;
     }
@@ -59,6 +62,7 @@ bool StillInBootloader(TransferOutcome outcome) {
         case TransferOutcome::Programmed:
         case TransferOutcome::ProgrammedAfterResends:
         case TransferOutcome::NothingToSend:
+        case TransferOutcome::AdapterLost:  // the device lost its supply with the adapter
             return false;
     }
     return false;
@@ -71,7 +75,8 @@ void ReportUnfinishedUpdate(Log& log, TransferOutcome outcome, int confirmedBloc
                "werden!"));
         return;
     }
-    if (!StillInBootloader(outcome)) return;
+    const bool adapterLost = outcome == TransferOutcome::AdapterLost;
+    if (!StillInBootloader(outcome) && !adapterLost) return;
     log.addLine(Tr("Vom Bootloader bestätigt: %d von %d Blöcken", confirmedBlocks, blocks));
     // Before the first confirmed block nobody knows whether the bootloader
     // has touched the firmware yet.
@@ -80,7 +85,9 @@ void ReportUnfinishedUpdate(Log& log, TransferOutcome outcome, int confirmedBloc
             ? Tr("Die Firmware im Gerät ist möglicherweise unvollständig: das Update muss "
                  "wiederholt werden!")
             : Tr("Die Firmware im Gerät ist unvollständig: das Update muss wiederholt werden!"));
-    log.addError(StillInUpdateModeLine());
+    log.addError(adapterLost ? Tr("Mit dem Adapter hat das Gerät seine Versorgung verloren: "
+                                  "Adapter anschließen, neu verbinden und das Update wiederholen!")
+                             : StillInUpdateModeLine());
 }
 
 ImageLoad ReadUpdateImage(const std::string& path, UpdateImage& image,
@@ -128,9 +135,11 @@ FirmwareUpdateResult RunFirmwareUpdate(FirmwareUpdateContext& context, const std
     result.adapterOpened = handle != 0;
     if (handle == 0) return result;
     BootloaderLink boot{context.link, handle, log};
-    result.transfer = ProgramBlocks(boot, image, context.observer);
+    result.blocks = BlockCount(image.application());
+    result.transfer = ProgramBlocks(boot, image, context.observer, &result.confirmedBlocks);
     CloseAdapter(context.link, handle);
     if (result.transfer == TransferOutcome::NothingToSend) StillInUpdateMode(log);
+    ReportUnfinishedUpdate(log, result.transfer, result.confirmedBlocks, result.blocks);
     return result;
 }
 

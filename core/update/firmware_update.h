@@ -30,7 +30,8 @@ void AnnounceUpdateMode(Log& log);
 
 // The update-mode entry as both front ends run it over their open link
 // `handle`. A failed read writes its error line, beeps through `observer` and
-// returns false: the device is not taken as switched. A device that let the
+// returns false: the device is not taken as switched (a library error adds
+// AdapterLostLine() and sets `link.adapterLost`). A device that let the
 // answer's time-out pass is taken as in update mode (it may already be in
 // its bootloader, whose handshake then still answers); `sayNoAnswer` adds a
 // line that says so. After true the caller closes its link and writes
@@ -75,15 +76,17 @@ struct FirmwareUpdateResult {
     ImageLoad load = ImageLoad::CannotOpen;
     bool adapterOpened = false;
     TransferOutcome transfer = TransferOutcome::NothingToSend;  // when the transfer ran
+    int confirmedBlocks = 0;                                    // as ProgramBlocks counted them
+    int blocks = 0;                                             // of the image
 };
 
-// What the log says after a transfer that did not complete, for a front end
-// that goes on after it: how many blocks the bootloader confirmed, that the
-// firmware in the device is incomplete (possibly so before the first
-// confirmed block; possibly faulty when every block arrived but some only
-// after a resend) and that the update must be
-// repeated, and, while the bootloader still waits for its end frame, that
-// the device is still in update mode. Nothing after a completed transfer.
+// What the log says after a transfer that did not complete: how many blocks
+// the bootloader confirmed, that the firmware in the device is incomplete
+// (possibly so before the first confirmed block; possibly faulty when every
+// block arrived but some only after a resend) and that the update must be
+// repeated, and how the device is left: while the bootloader still waits
+// for its end frame, still in update mode; after a lost adapter, without
+// supply, to be connected again. Nothing after a completed transfer.
 void ReportUnfinishedUpdate(Log& log, TransferOutcome outcome, int confirmedBlocks, int blocks);
 
 // True when the bootloader still waits after `outcome`: it got no end frame.
@@ -95,7 +98,8 @@ std::string UpdateRiskNotice();
 
 // Reads the file, and only when it is a valid image opens a link of its own
 // to the adapter `comPort`, programs the application area and closes the
-// link again. Every way out is written to the log.
+// link again. Every way out is written to the log, a transfer that did not
+// complete with ReportUnfinishedUpdate's lines.
 FirmwareUpdateResult RunFirmwareUpdate(FirmwareUpdateContext& context, const std::string& path);
 
 }  // namespace zaz

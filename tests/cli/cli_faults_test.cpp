@@ -70,17 +70,21 @@ struct FaultPlan {
     // The same signal again at the first pin change after it: during the
     // restart in the operating mode.
     bool againAtPins = false;
+    // The adapter is unplugged right after this many writes (0: never).
+    int vanishAfterWrites = 0;
 };
 
 // The bench's adapter library with the plan's faults, keeping the device's
 // cells as they were at the start and at the end of the run.
 class FaultyBench : public ForwardingFtdiApi {
 public:
-    FaultyBench(FtdiApi& inner, FaultPlan plan, Cells& before, Cells& after)
+    FaultyBench(FtdiApi& inner, FaultPlan plan, Cells& before, Cells& after,
+                int* failedWrites = nullptr)
         : ForwardingFtdiApi(inner),
           sim_(dynamic_cast<SimFtdi&>(inner)),
           plan_(std::move(plan)),
-          after_(after) {
+          after_(after),
+          failedWrites_(failedWrites) {
         before = cells();
     }
     ~FaultyBench() override { after_ = cells(); }
@@ -88,6 +92,8 @@ public:
     FtStatus write(FtHandle h, const std::uint8_t* data, std::uint32_t count,
                    std::uint32_t& written) override {
         const FtStatus status = ForwardingFtdiApi::write(h, data, count, written);
+        if (status != FtOk && failedWrites_) ++*failedWrites_;
+        if (++allWrites_ == plan_.vanishAfterWrites) sim_.adapter(0).vanishAfterCalls(0);
         if (count == 3 && data[1] == 0xFE && plan_.unansweredCells.count(data[0])) garble_ = true;
         const std::string bytes = Hex(data, count);
         const bool matches =
@@ -127,15 +133,24 @@ private:
     SimFtdi& sim_;
     FaultPlan plan_;
     Cells& after_;
+    int* failedWrites_;
     bool garble_ = false;
     bool raised_ = false;
     int writes_ = 0;
+    int allWrites_ = 0;
 };
+
+FaultPlan Vanish(int afterWrites) {
+    FaultPlan plan;
+    plan.vanishAfterWrites = afterWrites;
+    return plan;
+}
 
 struct FaultRun {
     CliRun run;
     Cells before{};
     Cells after{};
+    int failedWrites = 0;  // writes the adapter library refused
 };
 
 // Runs `args` after --simulate=BENCH --yes on a bench whose device has
@@ -152,7 +167,8 @@ FaultRun RunWithFaults(const std::string& name, const std::string& deviceKeys,
     FaultRun result;
     CliTestHooks hooks;
     hooks.wrapApi = [&](FtdiApi& backend) {
-        return std::make_unique<FaultyBench>(backend, plan, result.before, result.after);
+        return std::make_unique<FaultyBench>(backend, plan, result.before, result.after,
+                                             &result.failedWrites);
     };
     std::ostringstream out;
     std::ostringstream err;
@@ -198,6 +214,14 @@ const std::string kIncomplete =
     "Die Firmware im Gerät ist unvollständig: das Update muss wiederholt werden!";
 const std::string kMaybeIncomplete =
     "Die Firmware im Gerät ist möglicherweise unvollständig: das Update muss wiederholt werden!";
+const std::string kAdapterLost =
+    "Der Adapter antwortet nicht mehr: Vorgang abgebrochen, Adapter prüfen und neu verbinden !";
+const std::string kSupplyLost =
+    "Mit dem Adapter hat das Gerät seine Versorgung verloren: Adapter anschließen, neu verbinden "
+    "und das Update wiederholen!";
+const std::string kCalibrationFailed = "Abgleich fehlgeschlagen!";
+// After the connect: the identify request and the quiet settings read.
+constexpr int kConnectWrites = 2;
 
 TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
     const std::string hex = SmallHexFile();
@@ -230,7 +254,8 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
          {"calibrate"},
          {},
          kExitDevice,
-         {"Abgleich Reaktion [schnell] fehlgeschlagen: keine gültige Antwort vom Gerät !"},
+         {"Abgleich Reaktion [schnell] fehlgeschlagen: keine gültige Antwort vom Gerät !",
+          kCalibrationFailed},
          {"bisherige Reaktion wieder herstellen...", kOperating},
          "Datum geschrieben...",
          true},
@@ -239,7 +264,8 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
          {"calibrate"},
          {},
          kExitDevice,
-         {"Abgleich Reaktion [langsam] fehlgeschlagen: keine gültige Antwort vom Gerät !"},
+         {"Abgleich Reaktion [langsam] fehlgeschlagen: keine gültige Antwort vom Gerät !",
+          kCalibrationFailed},
          {"Abgleich Reaktion [schnell] OK: [ 15050 ]", "OK"},
          "Abgleich Reaktion [langsam] OK",
          false},  // the calibration count goes up
@@ -249,7 +275,8 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
          {{240}},
          kExitDevice,
          {"Zelle 240 (Tag der ersten Kalibrierung) gab keine gültige Antwort: Datum und "
-          "Prüferkennung nicht geschrieben !"},
+          "Prüferkennung nicht geschrieben !",
+          kCalibrationFailed},
          {"OK"},
          "Prüferkennung geschrieben...",
          false},
@@ -379,6 +406,71 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
          {kOperating},
          "Eingänge:",
          true},
+        // an adapter that goes during the work: no write after the failure,
+        // the adapter named instead of the device, exit 4
+        {"send: adapter gone after the fourth cell",
+         "",
+         {"send", settings},
+         Vanish(kConnectWrites + 4),
+         kExitNoAdapter,
+         {kAdapterLost},
+         {"Übertrage die Einstellungen..."},
+         "Prüfe die Übertragung...",
+         false},
+        {"calibrate: adapter gone at the normal measurement",
+         "",
+         {"calibrate"},
+         Vanish(kConnectWrites + 1 + 4),
+         kExitNoAdapter,
+         {kAdapterLost, kCalibrationFailed},
+         {"Abgleich Reaktion [langsam] OK: [ 15260 ]"},
+         "wieder herstellen",
+         false},
+        {"monitor: adapter gone at the third reading",
+         "",
+         {"monitor", "--count", "5"},
+         Vanish(kConnectWrites + 3),
+         kExitNoAdapter,
+         {kAdapterLost},
+         {},
+         "Keine oder falsche Antwort vom Gerät",
+         true},
+        {"version: adapter gone",
+         "",
+         {"version"},
+         Vanish(kConnectWrites + 1),
+         kExitNoAdapter,
+         {kAdapterLost},
+         {},
+         "Keine oder falsche Antwort vom Gerät",
+         true},
+        {"info: adapter gone at the month cell",
+         "",
+         {"info"},
+         Vanish(kConnectWrites + 2),
+         kExitNoAdapter,
+         {kAdapterLost},
+         {},
+         "Zelle 242",
+         true},
+        {"eeprom-read: adapter gone at the second cell",
+         "",
+         {"eeprom-read", "10", "20"},
+         Vanish(kConnectWrites + 2),
+         kExitNoAdapter,
+         {kAdapterLost},
+         {"Adr:10 -> 0x01 (1)"},
+         "Adr:11",
+         true},
+        {"flash: adapter gone during block 3",
+         "",
+         {"flash", hex},
+         Vanish(kConnectWrites + 1 + 1 + 3),
+         kExitNoAdapter,
+         {"Fehler: " + kAdapterLost, kIncomplete, kSupplyLost},
+         {"Vom Bootloader bestätigt: 2 von 5 Blöcken"},
+         "Updatemodus! Verlassen",
+         true},
         // signals
         {"connect: SIGTERM during the identify",
          "",
@@ -497,6 +589,8 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
         if (c.cellsKept && c.status != kExitUsage) {
             EXPECT_EQ(r.before, r.after);
         }
+        // The first write that fails is the last one.
+        EXPECT_LE(r.failedWrites, 1);
     }
 }
 

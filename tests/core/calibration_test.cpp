@@ -94,7 +94,7 @@ TEST_F(Calibration, FailedMeasurements) {
         int failingSpeed;
         CalibrationEnd end;
         std::string failureLine;
-        std::string lastLine;
+        std::string lastStepLine;  // before the closing line
     };
     const Case cases[] = {
         // Fast is the one that counts: no date, but the reaction is put back.
@@ -124,7 +124,10 @@ TEST_F(Calibration, FailedMeasurements) {
         EXPECT_EQ(fresh.device().cell(cells::kReaction), 1);
         EXPECT_EQ(result.reaction, 1);
         EXPECT_EQ(std::count(fresh.log.lines.begin(), fresh.log.lines.end(), c.failureLine), 1);
-        EXPECT_EQ(fresh.log.lines.back(), c.lastLine);
+        // A failed step is said last, after the restore's "OK".
+        ASSERT_GE(fresh.log.lines.size(), 2u);
+        EXPECT_EQ(fresh.log.lines.back(), "Abgleich fehlgeschlagen!");
+        EXPECT_EQ(fresh.log.lines.end()[-2], c.lastStepLine);
         for (const std::string& line : fresh.log.lines) {
             EXPECT_EQ(line.find(c.failingSpeed == 0 ? "[schnell] OK" : "[langsam] OK"),
                       std::string::npos);
@@ -149,9 +152,11 @@ TEST_F(Calibration, AnUnansweredFirstCalibrationTestIsAFailureWithALine) {
         Calibrate(bench.link, bench.buffer, bench.log, hooks, {'A', 'B', 0});
     EXPECT_EQ(result.end, CalibrationEnd::HistoryUnread);
     EXPECT_FALSE(CalibrationSucceeded(result));
-    EXPECT_EQ(bench.log.lines.back(),
+    ASSERT_GE(bench.log.lines.size(), 2u);
+    EXPECT_EQ(bench.log.lines.end()[-2],
               "Zelle 240 (Tag der ersten Kalibrierung) gab keine gültige Antwort: Datum und "
               "Prüferkennung nicht geschrieben !");
+    EXPECT_EQ(bench.log.lines.back(), "Abgleich fehlgeschlagen!");
     EXPECT_EQ(bench.device().cell(cells::kFirstCalDay), cells::kErased);
     EXPECT_EQ(bench.device().cell(cells::kTesterMark), cells::kErased);
 }
@@ -224,7 +229,10 @@ TEST_F(Calibration, AReactionReadBackOtherThanBeforeStopsBeforeTheDate) {
     hooks.today = [] { return CalendarDate{2019, 3, 9}; };
     EXPECT_EQ(Calibrate(bench.link, bench.buffer, bench.log, hooks, {'A', 'B', 0}).end,
               CalibrationEnd::RestoreFailed);
-    EXPECT_EQ(bench.log.lines.back(), "Fehler beim Wiederherstellen der Reaktionsgeschwindigkeit!");
+    ASSERT_GE(bench.log.lines.size(), 2u);
+    EXPECT_EQ(bench.log.lines.end()[-2],
+              "Fehler beim Wiederherstellen der Reaktionsgeschwindigkeit!");
+    EXPECT_EQ(bench.log.lines.back(), "Abgleich fehlgeschlagen!");
     EXPECT_EQ(bench.device().cell(cells::kFirstCalDay), cells::kErased);
 }
 

@@ -163,7 +163,9 @@ TEST(BusyWindow, FlashIgnoresACloseRequestAndClicksAndKeepsItsOutcome) {
     EXPECT_FALSE(rig.inject) << "the input was never injected";
     EXPECT_EQ(rig.closes.closes, 0);
     EXPECT_TRUE(rig.window->isVisible());
-    EXPECT_EQ(rig.lines().value(rig.lines().size() - 1), "Fehler: Unbekannte Blockantwort");
+    EXPECT_TRUE(rig.anyLine("Fehler: Unbekannte Blockantwort"));
+    EXPECT_EQ(rig.lines().value(rig.lines().size() - 1),
+              "Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!");
     EXPECT_FALSE(rig.anyLine("Mit Gerät verbunden"));
     // Afterwards the window closes again.
     QCoreApplication::postEvent(rig.window.get(), new QCloseEvent);
@@ -235,7 +237,9 @@ TEST(BusyWindow, AdapterPulledDuringMonitoringLeavesEverythingUsable) {
 
     const QStringList lines = rig.lines();
     ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines[lines.size() - 2], "Keine oder falsche Antwort vom Gerät !!!");
+    EXPECT_EQ(lines[lines.size() - 2],
+              "Der Adapter antwortet nicht mehr: Vorgang abgebrochen, Adapter prüfen und neu "
+              "verbinden !");
     EXPECT_EQ(lines.last(), "Ausgangstest ist beendet");
     EXPECT_FALSE(rig.w().sbAbfrage->isChecked());
     EXPECT_EQ(rig.w().values().TestState, 0);
@@ -546,8 +550,12 @@ TEST(BusyWindow, InfoWithoutALinkSaysTheDeviceIsNotConnected) {
     EXPECT_EQ(rig.lines(), QStringList{"Gerät ist nicht verbunden!"});
 }
 
+// Another INI file chosen by mistake: said in a message box, and the editor
+// keeps what it showed, so a following send cannot write values nobody chose.
 TEST(BusyWindow, LoadingAFileWithoutSettingsSaysSo) {
     BusyRig rig(false);
+    rig.w().edComment->setText("Standardwerte");
+    const zaz::SettingsRecord before = rig.w().values().settings;
     QTemporaryDir dir;
     QFile file(dir.filePath("other.ini"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -555,10 +563,11 @@ TEST(BusyWindow, LoadingAFileWithoutSettingsSaysSo) {
     file.close();
     rig.prompts.fileNames = {file.fileName()};
     Click(rig.w().bbLoad);
-    EXPECT_EQ(rig.lines().value(0),
-              QString("%1 enthält keine Einstellungen (kein Abschnitt [settings]).")
-                  .arg(file.fileName()));
-    EXPECT_EQ(rig.w().edComment->text(), "");
+    EXPECT_EQ(rig.prompts.errors,
+              QStringList{QString("%1 enthält keine Einstellungen (kein Abschnitt [settings]).")
+                              .arg(file.fileName())});
+    EXPECT_EQ(rig.w().edComment->text(), "Standardwerte");
+    EXPECT_EQ(rig.w().values().settings, before);
 }
 
 }  // namespace

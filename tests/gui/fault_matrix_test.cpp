@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "app/form2.h"
 #include "backends/sim/bench_config.h"
 #include "backends/sim/sim_ftdi.h"
+#include "core/settings/settings_file.h"
 #include "tests/gui/window_fixture.h"
 
 namespace {
@@ -37,6 +39,8 @@ enum class Op {
     EepromRead,
     EepromWrite,
     Flash,
+    Load,          // Laden of a settings file
+    LoadThenSend,  // Laden, then Übertragen
 };
 
 enum class Fault {
@@ -51,6 +55,8 @@ enum class Fault {
     SilentMidFlash,    // the bootloader answers two blocks, then nothing
     NoHandshake,       // only the echo follows the handshake
     BadHexFile,        // the third record of the file has a wrong check byte
+    NoSettingsFile,    // the settings file chosen has no section [settings]
+    OutOfRangeFile,    // the settings file holds values the editor changes
 };
 
 // What the device must still hold afterwards.
@@ -73,6 +79,13 @@ struct Case {
 
 const QString kSeparator(71, QLatin1Char('-'));
 const char kNoAnswer[] = "Keine oder falsche Antwort vom Gerät !!!";
+const char kAdapterLost[] =
+    "Der Adapter antwortet nicht mehr: Vorgang abgebrochen, Adapter prüfen und neu verbinden !";
+const char kStillUpdating[] = "Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!";
+const char kSupplyLost[] = "Mit dem Adapter hat das Gerät seine Versorgung verloren";
+const char kIncomplete[] = "Die Firmware im Gerät ist unvollständig";
+
+QString LastLine(TForm1& w) { return w.Memo1->toPlainText().split('\n').last(); }
 
 // True when each part of `expected` occurs in a line, in this order.
 bool InOrder(const QStringList& lines, const QStringList& expected, QString& missing) {
@@ -196,7 +209,8 @@ const std::vector<Case>& Cases() {
              EXPECT_EQ(w.lblID->text(), "ID:4661");
          }},
         {"read, adapter gone in the middle", Op::Read, Fault::AdapterGone, 2,
-         {kSeparator, kNoAnswer}, {"Gerät wurde ausgelesen!"}, DeviceCells::Kept, 1, ExpectReadFailed},
+         {kSeparator, kAdapterLost}, {"Gerät wurde ausgelesen!", kNoAnswer}, DeviceCells::Kept, 1,
+         ExpectReadFailed},
 
         // Sending: the read-back is the only check; no success line without it.
         {"send, a cell ignores writes", Op::Send, Fault::StuckCell, -1,
@@ -210,8 +224,24 @@ const std::vector<Case>& Cases() {
          {"Prüfe die Übertragung...", kSeparator, kNoAnswer},
          {"Die Einstellungen wurden übertragen!"}, DeviceCells::Changed, 1, ExpectSendEnded},
         {"send, adapter gone after five frames", Op::Send, Fault::AdapterGone, 10,
-         {"Übertrage die Einstellungen...", "Prüfe die Übertragung...", kSeparator, kNoAnswer},
-         {"Die Einstellungen wurden übertragen!"}, DeviceCells::Changed, 1, ExpectSendEnded},
+         {"Übertrage die Einstellungen...", kAdapterLost},
+         {"Prüfe die Übertragung...", kNoAnswer, "Die Einstellungen wurden übertragen!"},
+         DeviceCells::Changed, 0, ExpectSendEnded},
+
+        // Laden: a file without settings leaves the editor as it was, and a
+        // following send writes what the device holds already.
+        {"load a file without settings, then send", Op::LoadThenSend, Fault::NoSettingsFile, -1,
+         {"Übertrage die Einstellungen...", "Die Einstellungen wurden übertragen!"},
+         {"enthält keine Einstellungen"}, DeviceCells::Kept, 0, ExpectSendEnded},
+        // Each value the editor changes on the way in gets its line.
+        {"load values out of range", Op::Load, Fault::OutOfRangeFile, -1,
+         {"LED2Bright: 5 aus der Datei wird als 4 übernommen.",
+          "Reaction: 7 aus der Datei wird als 2 übernommen."},
+         {"FlashTime:", "gesendet"}, DeviceCells::Kept, 0,
+         [](TForm1& w, zaz::SimDevice&) {
+             EXPECT_EQ(w.tbLED2->value(), 4);
+             EXPECT_EQ(w.rgReaction->itemIndex(), 2);
+         }},
 
         // Calibration: a failed read or fast measurement ends it without the date.
         {"calibrate, no answer", Op::Calibrate, Fault::NoAnswer, -1,
@@ -219,18 +249,23 @@ const std::vector<Case>& Cases() {
          DeviceCells::Kept, 1, ExpectCalibrationEnded},
         {"calibrate, fast measurement unanswered", Op::Calibrate, Fault::FastMeasureFails, -1,
          {"[langsam] OK", "[normal] OK", "Abgleich Reaktion [schnell] fehlgeschlagen",
-          "bisherige Reaktion wieder herstellen..."},
+          "bisherige Reaktion wieder herstellen...", "OK", "Abgleich fehlgeschlagen!"},
          {"[schnell] OK", "Datum geschrieben"}, DeviceCells::Kept, 0,
          [](TForm1& w, zaz::SimDevice& d) {
              ExpectCalibrationEnded(w, d);
+             EXPECT_EQ(LastLine(w), "Abgleich fehlgeschlagen!");
              // The reaction is back, and the window shows what the device holds.
              EXPECT_EQ(w.rgReaction->itemIndex(), d.cell(15));
          }},
         {"calibrate, adapter gone in the middle", Op::Calibrate, Fault::AdapterGone, 8,
-         {"[langsam] OK", "[normal] fehlgeschlagen", "[schnell] fehlgeschlagen",
-          "wieder herstellen"},
-         {"[normal] OK", "[schnell] OK", "Datum geschrieben"}, DeviceCells::Changed, -1,
-         ExpectCalibrationEnded},
+         {"[langsam] OK", kAdapterLost, "Abgleich fehlgeschlagen!"},
+         {"[normal] OK", "[normal] fehlgeschlagen", "[schnell]", "wieder herstellen",
+          "Datum geschrieben"},
+         DeviceCells::Changed, -1,
+         [](TForm1& w, zaz::SimDevice& d) {
+             ExpectCalibrationEnded(w, d);
+             EXPECT_EQ(LastLine(w), "Abgleich fehlgeschlagen!");
+         }},
 
         // Monitoring: a tick whose read fails three times writes the read's
         // error and ends monitoring as a release of the toggle does.
@@ -239,13 +274,13 @@ const std::vector<Case>& Cases() {
         {"monitor, wrong check byte", Op::Monitor, Fault::WrongCheck, -1,
          {kSeparator, kNoAnswer}, {}, DeviceCells::Kept, 1, ExpectMonitoringStopped},
         {"monitor, adapter gone", Op::Monitor, Fault::AdapterGone, 1,
-         {kSeparator, kNoAnswer}, {}, DeviceCells::Kept, 1, ExpectMonitoringStopped},
+         {kSeparator, kAdapterLost}, {kNoAnswer}, DeviceCells::Kept, 1, ExpectMonitoringStopped},
         // A running output test is ended too, and the log says so.
         {"output test, no answer", Op::OutputTest, Fault::NoAnswer, -1,
          {kSeparator, kNoAnswer, "Ausgangstest ist beendet"}, {}, DeviceCells::Kept, 1,
          ExpectMonitoringStopped},
         {"output test, adapter gone", Op::OutputTest, Fault::AdapterGone, 1,
-         {kSeparator, kNoAnswer, "Ausgangstest ist beendet"}, {}, DeviceCells::Kept, 1,
+         {kSeparator, kAdapterLost, "Ausgangstest ist beendet"}, {kNoAnswer}, DeviceCells::Kept, 1,
          ExpectMonitoringStopped},
 
         // Version check: the labels go back to their placeholders.
@@ -255,7 +290,8 @@ const std::vector<Case>& Cases() {
          {kSeparator, "FEHLER IN DER DATENÜBERTRAGUNG !!!"}, {"ist kompatibel"},
          DeviceCells::Kept, 1, ExpectVersionUnknown},
         {"version, adapter gone", Op::Version, Fault::AdapterGone, 1,
-         {kSeparator, kNoAnswer}, {"ist kompatibel"}, DeviceCells::Kept, 0, ExpectVersionUnknown},
+         {kSeparator, kAdapterLost}, {"ist kompatibel", kNoAnswer}, DeviceCells::Kept, 0,
+         ExpectVersionUnknown},
 
         // Device information: cells without a consistent answer give no count lines.
         {"info, no answer", Op::Info, Fault::NoAnswer, -1,
@@ -267,7 +303,7 @@ const std::vector<Case>& Cases() {
          {"Nicht kalibriert!", "Kalibrierungen:", "Update:", "Erstmalig kalibriert"},
          DeviceCells::Kept, -1, {}},
         {"info, adapter gone", Op::Info, Fault::AdapterGone, 4,
-         {}, {"Kalibrierungen:", "Update:"}, DeviceCells::Kept, -1, {}},
+         {kAdapterLost}, {"Kalibrierungen:", "Update:", "Zelle 242"}, DeviceCells::Kept, -1, {}},
 
         // EEPROM window: a cell without a consistent reply gets a line of its own.
         {"eeprom read, no answer", Op::EepromRead, Fault::NoAnswer, -1,
@@ -277,12 +313,12 @@ const std::vector<Case>& Cases() {
          {"Adr:0 -> keine", "Adr:1 -> 0x", "Adr:2 -> 0x"}, {"Adr:0 -> 0x"}, DeviceCells::Kept,
          -1, ExpectEepromButtons},
         {"eeprom read, adapter gone after the first cell", Op::EepromRead, Fault::AdapterGone, 3,
-         {"Adr:0 -> 0x", "Adr:1 -> keine", "Adr:2 -> keine"}, {"Adr:1 -> 0x", "Adr:2 -> 0x"},
-         DeviceCells::Kept, -1, ExpectEepromButtons},
+         {"Adr:0 -> 0x", kAdapterLost}, {"Adr:1", "Adr:2"}, DeviceCells::Kept, -1,
+         ExpectEepromButtons},
         {"eeprom write, cell ignores it", Op::EepromWrite, Fault::StuckCell, -1,
          {}, {}, DeviceCells::Kept, -1, ExpectEepromButtons},
         {"eeprom write, adapter gone", Op::EepromWrite, Fault::AdapterGone, 0,
-         {}, {}, DeviceCells::Kept, -1, ExpectEepromButtons},
+         {kAdapterLost}, {}, DeviceCells::Kept, -1, ExpectEepromButtons},
 
         // Firmware update: the window comes back whatever happened; only a
         // run whose blocks and end frame all went through reports success.
@@ -296,23 +332,31 @@ const std::vector<Case>& Cases() {
          {"Fehler: Unbekannte Blockantwort"}, {"Programmierung"}, DeviceCells::Kept, -1,
          ExpectFlashUnfinished},
         {"flash, silence in the middle", Op::Flash, Fault::SilentMidFlash, -1,
-         {"Block 2 von 4", "Fehler: Unbekannte Blockantwort"}, {"Programmierung"},
-         DeviceCells::Kept, -1, ExpectFlashUnfinished},
+         {"Block 2 von 4", "Fehler: Unbekannte Blockantwort",
+          "Vom Bootloader bestätigt: 2 von 4 Blöcken", kIncomplete, kStillUpdating},
+         {"Programmierung", kSupplyLost}, DeviceCells::Kept, -1, ExpectFlashUnfinished},
         {"flash, no handshake answer", Op::Flash, Fault::NoHandshake, -1,
-         {"Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau"}, {"Block 0 von"},
-         DeviceCells::Kept, -1, ExpectNoBlockSent},
+         {"Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau",
+          "Vom Bootloader bestätigt: 0 von 4 Blöcken",
+          "Die Firmware im Gerät ist möglicherweise unvollständig", kStillUpdating},
+         {"Block 0 von"}, DeviceCells::Kept, -1, ExpectNoBlockSent},
         {"flash, no answer to the update-mode command", Op::Flash, Fault::NoAnswer, -1,
          {"Keine Antwort auf den Updatemodus-Befehl!", "Gerät ist im Updatemodus!", "Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau"},
          {"Block 0 von"}, DeviceCells::Kept, -1, ExpectNoBlockSent},
         {"flash, a bad record in the file", Op::Flash, Fault::BadHexFile, -1,
          {"ist kein gueltges Hex-File"}, {"Verbindungsaufbau", "Block 0 von"},
          DeviceCells::Kept, -1, ExpectNoBlockSent},
+        // A lost adapter took the device's supply with it: no bootloader is
+        // left waiting, the update is repeated after a new connect.
         {"flash, adapter gone in the middle", Op::Flash, Fault::AdapterGone, 24,
-         {"Block 2 von 4", "Fehler: Unbekannte Blockantwort"}, {"Programmierung"},
-         DeviceCells::Kept, -1, ExpectFlashUnfinished},
-        {"flash, adapter gone at the end frame", Op::Flash, Fault::AdapterGone, 30,
-         {"Programmierung fehlgeschlagen!"}, {"Programmierung erfolgreich!"}, DeviceCells::Kept, -1,
+         {"Block 2 von 4", QStringLiteral("Fehler: ") + kAdapterLost,
+          "Vom Bootloader bestätigt: 2 von 4 Blöcken", kIncomplete, kSupplyLost},
+         {"Programmierung", "Unbekannte Blockantwort", kStillUpdating}, DeviceCells::Kept, -1,
          ExpectFlashUnfinished},
+        {"flash, adapter gone at the end frame", Op::Flash, Fault::AdapterGone, 30,
+         {QStringLiteral("Fehler: ") + kAdapterLost, "Vom Bootloader bestätigt: 4 von 4 Blöcken",
+          kSupplyLost},
+         {"Programmierung", kStillUpdating}, DeviceCells::Kept, -1, ExpectFlashUnfinished},
     };
     return cases;
 }
@@ -339,6 +383,19 @@ protected:
     QString badHex;
 };
 
+// The bench, counting the writes that the adapter library refused.
+class CountingBench : public zaz::SimFtdi {
+public:
+    using SimFtdi::SimFtdi;
+    int failedWrites = 0;
+    zaz::FtStatus write(zaz::FtHandle h, const std::uint8_t* data, std::uint32_t count,
+                        std::uint32_t& written) override {
+        const zaz::FtStatus status = SimFtdi::write(h, data, count, written);
+        if (status != zaz::FtOk) ++failedWrites;
+        return status;
+    }
+};
+
 // One window on a fresh bench, connected unless the row tests the connect.
 struct Rig {
     explicit Rig(const Case& c) : row(c) {
@@ -357,6 +414,8 @@ struct Rig {
         }
         window->Memo1->clear();
         prompts.beeps = 0;
+        settingsBefore = window->values().settings;
+        commentBefore = window->edComment->text();
     }
 
     ~Rig() { window->setForm2(nullptr); }
@@ -419,6 +478,8 @@ struct Rig {
                 device().bootloader().faults().noHandshakeAnswer = true;
                 break;
             case Fault::BadHexFile:
+            case Fault::NoSettingsFile:
+            case Fault::OutOfRangeFile:
                 break;
         }
     }
@@ -431,7 +492,25 @@ struct Rig {
         device().bootloader().faults() = zaz::BootloaderFaults{};
     }
 
-    void run(const QString& goodHex, const QString& badHex) {
+    // A settings file in `folder`: without a section [settings], or the
+    // window's own settings with two values the editor brings into range.
+    QString settingsFile(const QString& folder) {
+        const QString path = folder + QStringLiteral("/settings.ini");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        if (row.fault == Fault::NoSettingsFile) {
+            file.write("[adapter1]\nvanish_after_calls=3\n");
+            return path;
+        }
+        QString text = QString::fromStdString(
+            zaz::SettingsFileText({w().values().settings, "Werte außerhalb"}));
+        text.replace(QRegularExpression("LED2Bright=\\d+"), "LED2Bright=5");
+        text.replace(QRegularExpression("Reaction=\\d+"), "Reaction=7");
+        file.write(text.toUtf8());
+        return path;
+    }
+
+    void run(const QString& goodHex, const QString& badHex, const QString& folder) {
         switch (row.op) {
             case Op::Connect:
             case Op::Reconnect:
@@ -483,6 +562,20 @@ struct Rig {
                 prompts.fileNames.push_back(row.fault == Fault::BadHexFile ? badHex : goodHex);
                 w().bbUpdateClick();
                 break;
+            case Op::Load:
+            case Op::LoadThenSend:
+                prompts.fileNames.push_back(settingsFile(folder));
+                sentSettings = row.fault == Fault::OutOfRangeFile;  // the editor takes the file
+                w().bbLoadClick();
+                if (row.fault == Fault::NoSettingsFile) {
+                    // Said where the next operation cannot clear it away.
+                    EXPECT_EQ(prompts.errors.size(), 1);
+                    EXPECT_TRUE(prompts.errors.value(0).contains("kein Abschnitt [settings]"));
+                    EXPECT_EQ(w().values().settings, settingsBefore);
+                    EXPECT_EQ(w().edComment->text(), commentBefore);
+                }
+                if (row.op == Op::LoadThenSend) w().bbSendClick();
+                break;
         }
     }
 
@@ -508,7 +601,9 @@ struct Rig {
 
     const Case& row;
     zaz::VirtualClock clock;
-    zaz::SimFtdi bench{zaz::DefaultBench(), clock};
+    CountingBench bench{zaz::DefaultBench(), clock};
+    zaz::SettingsRecord settingsBefore;
+    QString commentBefore;
     ScriptedPrompts prompts;
     std::unique_ptr<TForm1> window;
     std::unique_ptr<TForm2> form2;
@@ -524,7 +619,9 @@ TEST_F(FaultMatrix, EveryOperationWithEveryFaultThatApplies) {
         if (c.op != Op::Monitor && c.op != Op::OutputTest) rig.switchFaultOn();
         const std::vector<QWidget*> usable = rig.enabledControls();
 
-        rig.run(goodHex, badHex);
+        rig.run(goodHex, badHex, files.path());
+        // An adapter that fails is not written to again.
+        EXPECT_LE(rig.bench.failedWrites, 1);
 
         const QStringList lines = rig.lines();
         QString missing;

@@ -135,7 +135,9 @@ TEST(WindowUpdate, EachOtherWayOutLeavesTheWindowAsItShould) {
          "-> schalte Gerät in den Updatemodus !", false, true, Mode::Manager, false},
         {"read error after the command",
          [](UpdateWindow& w) { w.wire.failReadsFrom = w.wire.reads + 1; },
-         "-> AUFRUF Updatemodus FEHLGESCHLAGEN!", true, false, Mode::Bootloader, false},
+         "Der Adapter antwortet nicht mehr: Vorgang abgebrochen, Adapter prüfen und neu "
+         "verbinden !",
+         true, false, Mode::Bootloader, false},
         {"dialog cancelled", [](UpdateWindow&) {},
          "Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!", false, false,
          Mode::Bootloader, false},
@@ -148,7 +150,8 @@ TEST(WindowUpdate, EachOtherWayOutLeavesTheWindowAsItShould) {
              w.device().bootloader().faults().oddAnswerBlock = 1;
              w.prompts.fileNames = {w.file("fw.hex", kThreeBlocks)};
          },
-         "Fehler: Unbekannte Blockantwort", true, false, Mode::Bootloader, true},
+         "Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!", true, false,
+         Mode::Bootloader, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
