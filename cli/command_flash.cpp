@@ -109,6 +109,7 @@ int RunFlash(CliSession& session, const CommandArgs& args) {
         return status;
     }
     if (session.report) session.report->image(path, image, BlockCount(image.application()));
+    ReportSkippedData(session, image);
     if (BlockCount(image.application()) == 0) {
         session.fail(Tr("Die Datei enthält keine Daten für den Programmbereich"));
         return kExitFile;

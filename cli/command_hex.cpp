@@ -62,6 +62,7 @@ int RunHex(CliSession& session, const CommandArgs& args) {
     const int blocks = BlockCount(image.application());
     if (session.report) session.report->image(path, image, blocks);
     session.log.addLine(Tr("Blöcke für den Bootloader: %d", blocks));
+    ReportSkippedData(session, image);
     if (given[0]) {
         if (std::string reason; !WriteImage(image, *given[0], reason)) {
             session.fail(Tr("Fehler: kann Datei %s nicht schreiben", *given[0]) + ": " + reason);

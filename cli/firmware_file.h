@@ -11,4 +11,8 @@ namespace zaz::cli {
 // kExitOk with the image read, or kExitFile after writing why.
 int LoadFirmwareFile(CliSession& session, const std::string& path, UpdateImage& image);
 
+// One line with the data bytes of the records the reader skipped, when any:
+// the update reads such a file without a word, so hex and flash say it.
+void ReportSkippedData(CliSession& session, const UpdateImage& image);
+
 }  // namespace zaz::cli

@@ -31,10 +31,11 @@ constexpr HelpRow kExitRows[] = {
     {"2", N_("falscher Aufruf")},
     {"3", N_("eine Datei konnte nicht gelesen oder geschrieben werden oder ist ungültig")},
     {"4", N_("kein nutzbarer Adapter, oder die Verbindung konnte nicht geöffnet werden")},
+    {"128+N", N_("an einer sicheren Stelle beendet durch das Signal N (130: Ctrl-C)")},
 };
 
 constexpr std::size_t kOptionWidth = 20;
-constexpr std::size_t kExitWidth = 4;
+constexpr std::size_t kExitWidth = 8;
 
 }  // namespace
 

@@ -32,7 +32,8 @@ const char* OutcomeName(int exitStatus) {
         case kExitNoAdapter:
             return "no-adapter";
     }
-    return "failure";
+    // 128 + N: stopped by a signal at a safe point.
+    return exitStatus > 128 ? "stopped" : "failure";
 }
 
 // The settings by file key in the record's byte order; "DynTime" once, in
@@ -293,6 +294,7 @@ void JsonReport::image(const std::string& path, const UpdateImage& image, int bl
     data_->document["areas"] =
         Json{{"application", AreaObject(image.application())}, {"top", AreaObject(image.top())}};
     data_->document["blocks"] = blocks;
+    data_->document["skipped_bytes"] = image.skippedBytes;
 }
 
 void JsonReport::transfer(TransferOutcome outcome) {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <string_view>
 
 #include "backends/backend_select.h"
 #include "cli/cli_device.h"
@@ -26,6 +27,17 @@ int UsageError(std::ostream& err, const std::string& message) {
     err << message << '\n' << Tr("Aufruf:") << ' ' << kUsageLine << '\n';
     err << Tr("Mehr mit: zazodur-cli --help") << '\n';
     return kExitUsage;
+}
+
+// --json among the options, also after the one the parser stopped at: a
+// script that asked for a document gets one for a wrong command line too.
+bool JsonRequested(int argc, char** argv) {
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") return false;
+        if (arg == "--json") return true;
+    }
+    return false;
 }
 
 // "Unbekannter Befehl: X", with the closest command when one is near.
@@ -177,7 +189,11 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const Cl
         }
         CliOptions options;
         std::string error;
-        if (!ParseCliOptions(argc, argv, options, error)) return UsageError(err, error);
+        if (!ParseCliOptions(argc, argv, options, error)) {
+            UsageError(err, error);
+            if (JsonRequested(argc, argv)) JsonReport(out, options.command).print(kExitUsage);
+            return CheckOutput(out, err, kExitUsage);
+        }
         if (int status = kExitOk; AnswerHelp(options, out, err, status)) {
             return CheckOutput(out, err, status);
         }

@@ -55,8 +55,8 @@ public:
         if (!found) return;
         const auto value = IniFile::parseInteger(found->value);
         if (!value || *value < min || *value > max) {
-            fail(*found, Tr("%s: \"%s\" ist keine Zahl von %d bis %d", found->name, found->value,
-                            min, max));
+            fail(*found, Tr("%s: \"%s\" ist keine Zahl von %lld bis %lld", found->name,
+                            found->value, min, max));
             return;
         }
         target = static_cast<T>(*value);

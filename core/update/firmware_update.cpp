@@ -103,8 +103,9 @@ ImageLoad ReadUpdateImage(const std::string& path, UpdateImage& image,
     FileReadBuffer buffer(fd);
     std::istream file(&buffer);
     if (!image.init(initArea)) return ImageLoad::NoMemory;
-    const int result =
-        hex2bin(file, static_cast<int>(image.areas.size()), image.areas.data(), messages);
+    image.skippedBytes = 0;
+    const int result = hex2bin(file, static_cast<int>(image.areas.size()), image.areas.data(),
+                               messages, &image.skippedBytes);
     return result == 0 ? ImageLoad::Ok : ImageLoad::NotHex;
 }
 

@@ -81,20 +81,21 @@ int Fail(std::vector<std::string>* messages, std::string message) {
 }
 
 // Copies a data record into the first area that holds its address; a record
-// outside every area or running past its area's end is skipped whole.
-void StoreData(std::uint32_t address, const std::uint8_t* data, std::uint32_t count, int areaCount,
+// outside every area or running past its area's end is skipped whole: false.
+bool StoreData(std::uint32_t address, const std::uint8_t* data, std::uint32_t count, int areaCount,
                HexArea* areas) {
     for (int k = 0; k < areaCount; ++k) {
         HexArea& area = areas[k];
         const std::uint32_t m = address & area.mask;
         if (m < area.start || m > area.end) continue;
         const std::uint32_t last = m + count - 1;  // wraps for an empty record at 0
-        if (last > area.end || !area.hasBuffer()) return;
+        if (last > area.end || !area.hasBuffer()) return false;
         std::copy_n(data, count, area.bytes.begin() + (m - area.start));
         area.lowWritten = std::min(area.lowWritten, m);
         area.highWritten = std::max(area.highWritten, last);
-        return;
+        return true;
     }
+    return false;
 }
 
 }  // namespace
@@ -126,7 +127,8 @@ int FreeHexArea(HexArea& area) {
     return 0;
 }
 
-int hex2bin(std::istream& file, int areaCount, HexArea* areas, std::vector<std::string>* messages) {
+int hex2bin(std::istream& file, int areaCount, HexArea* areas, std::vector<std::string>* messages,
+            std::uint64_t* skippedBytes) {
     LineReader reader(file);
     std::string line;
     std::uint32_t upper = 0;
@@ -156,8 +158,11 @@ int hex2bin(std::istream& file, int areaCount, HexArea* areas, std::vector<std::
         const std::uint8_t type = record[3];
         switch (type) {
             case hex::kData:
-                StoreData((upper << 16) | (record[1] << 8) | record[2], &record[4], count,
-                          areaCount, areas);
+                if (!StoreData((upper << 16) | (record[1] << 8) | record[2], &record[4], count,
+                               areaCount, areas) &&
+                    skippedBytes) {
+                    *skippedBytes += count;
+                }
                 break;
             case hex::kEndOfFile:
                 endSeen = true;

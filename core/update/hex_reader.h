@@ -36,8 +36,11 @@ int FreeHexArea(HexArea& area);
 // searched in array order. 0 on success; -1 on the first bad record, after
 // appending the reason (untranslated) to `messages` when given. The areas
 // keep what the records before a bad one wrote. Line ends read as in a text
-// file: CR LF is one line end, and Ctrl-Z ends the file.
-int hex2bin(std::istream& file, int areaCount, HexArea* areas, std::vector<std::string>* messages);
+// file: CR LF is one line end, and Ctrl-Z ends the file. A data record outside
+// every area, or running past its area's end, is skipped whole without a
+// message; the data bytes of such records are added to `skippedBytes` when given.
+int hex2bin(std::istream& file, int areaCount, HexArea* areas, std::vector<std::string>* messages,
+            std::uint64_t* skippedBytes = nullptr);
 
 namespace hex {
 // Longest line the reader takes in one read; the rest is the next line.

@@ -25,6 +25,9 @@ using AreaInit =
 
 struct UpdateImage {
     std::array<HexArea, 2> areas;
+    // Data bytes of the records the reader skipped: outside both areas, or
+    // crossing 0x39FF/0x3A00 or 0x3FFF.
+    std::uint64_t skippedBytes = 0;
 
     HexArea& application() { return areas[0]; }
     const HexArea& application() const { return areas[0]; }

@@ -202,5 +202,41 @@ TEST(CliHex, SummaryAndWholeImage) {
     EXPECT_EQ(RunProgram({"hex", file, "--bin"}).status, kExitUsage);
 }
 
+// Records the reader skips whole (across 0x39FF/0x3A00, above 0x3FFF) are
+// counted in one line, before flash's question; the update's reading of the
+// file is unchanged.
+TEST(CliHex, SkippedRecordsAreCountedInOneLine) {
+    const std::string file = WriteTempFile("skips.hex",
+                                           ":0300300002337A1E\n"
+                                           ":1039F8005A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A1F\n"
+                                           ":020000040001F9\n"
+                                           ":0400000001020304F2\n"
+                                           ":00000001FF\n");
+    const std::string line =
+        "Übersprungen: 20 Datenbytes in Datensätzen außerhalb von 0x0000-0x3FFF oder über "
+        "eine Bereichsgrenze (0x39FF/0x3A00, 0x3FFF)\n";
+    const CliRun hex = RunProgram({"hex", file});
+    EXPECT_EQ(hex.status, kExitOk) << hex.err;
+    EXPECT_NE(hex.out.find("Blöcke für den Bootloader: 1\n" + line), std::string::npos) << hex.out;
+
+    const CliRun json = RunProgram({"--json", "hex", file});
+    EXPECT_NE(json.out.find("\"blocks\": 1,\n  \"skipped_bytes\": 20,"), std::string::npos)
+        << json.out;
+
+    // Without a terminal and --yes the question refuses, after the line.
+    const CliRun refused = RunProgram({"--simulate", "flash", file});
+    EXPECT_EQ(refused.status, kExitUsage);
+    EXPECT_NE(refused.out.find(line), std::string::npos) << refused.out;
+
+    const CliRun flashed = RunProgram({"--simulate", "--yes", "flash", file});
+    EXPECT_EQ(flashed.status, kExitOk) << flashed.err;
+    EXPECT_LT(flashed.out.find(line), flashed.out.find("Updatemodus")) << flashed.out;
+
+    const CliRun clean = RunProgram(
+        {"--json", "hex", WriteTempFile("clean.hex", ":0300300002337A1E\n:00000001FF\n")});
+    EXPECT_EQ(clean.err.find("Übersprungen"), std::string::npos) << clean.err;
+    EXPECT_NE(clean.out.find("\"skipped_bytes\": 0,"), std::string::npos) << clean.out;
+}
+
 }  // namespace
 }  // namespace zaz::cli

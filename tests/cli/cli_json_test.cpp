@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
+#include "cli/json_report.h"
 #include "tests/cli/cli_run.h"
 #include "tests/common/test_files.h"
 
@@ -259,6 +260,8 @@ TEST(CliJson, FailuresStillGiveADocumentAndNoDiagnosticOnStandardOutput) {
         {{"--simulate", "hex", TempPath("\xff\xfe.hex")}, kExitFile, "file-error"},
         {{"--simulate", "monitor", "--count", "0"}, kExitUsage, "usage-error"},
         {{"--simulate", "reed"}, kExitUsage, "usage-error"},
+        {{"--simulat", "list"}, kExitUsage, "usage-error"},
+        {{"--port", "x", "list"}, kExitUsage, "usage-error"},
     };
     for (const Case& c : cases) {
         const CliRun run = RunJson(c.args);
@@ -268,6 +271,21 @@ TEST(CliJson, FailuresStillGiveADocumentAndNoDiagnosticOnStandardOutput) {
         EXPECT_EQ(d.at("outcome"), c.outcome);
         EXPECT_EQ(d.at("exit_status"), c.status);
         EXPECT_NE(run.err, "");
+    }
+    // --json after the option the parser stopped at still counts.
+    const CliRun late = RunProgram({"--simulat", "--json", "list"});
+    EXPECT_EQ(late.status, kExitUsage);
+    EXPECT_EQ(Parse(late.out).at("outcome"), "usage-error");
+}
+
+// A run stopped by a signal exits 128 + N and says so by name.
+TEST(CliJson, StoppedRunsSayStopped) {
+    for (const int status : {130, 143, 129}) {
+        std::ostringstream out;
+        JsonReport(out, "monitor").print(status);
+        const json d = Parse(out.str());
+        EXPECT_EQ(d.at("outcome"), "stopped") << status;
+        EXPECT_EQ(d.at("exit_status"), status);
     }
 }
 

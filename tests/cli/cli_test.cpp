@@ -106,7 +106,7 @@ TEST(CliInfo, VersionAndHelp) {
     EXPECT_EQ(help.status, kExitOk);
     EXPECT_NE(help.out.find("COMMAND [ARGS]"), std::string::npos);
     EXPECT_NE(help.out.find("  list "), std::string::npos);
-    for (const char* line : {"  0   ", "  1   ", "  2   ", "  3   ", "  4   "}) {
+    for (const char* line : {"  0   ", "  1   ", "  2   ", "  3   ", "  4   ", "  128+N   "}) {
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }
 }

@@ -55,6 +55,7 @@ struct HexCase {
     Range application;
     Range top;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> bytes;  // image address, value
+    std::uint64_t skipped = 0;                                  // data bytes of the records skipped
 };
 
 std::vector<HexCase> Cases() {
@@ -216,7 +217,8 @@ std::vector<HexCase> Cases() {
          "",
          kAppUntouched,
          {0x3A00, 0x3A01},
-         {{0x0000, 0xFF}, {0x3A00, 0x11}}},
+         {{0x0000, 0xFF}, {0x3A00, 0x11}},
+         4},
         {"upper address record without its two bytes",
          Record(4, 0, {}) + "\n",
          -1,
@@ -230,14 +232,16 @@ std::vector<HexCase> Cases() {
          "",
          kAppUntouched,
          kTopUntouched,
-         {{0x39F8, 0xFF}, {0x3A00, 0xFF}}},
+         {{0x39F8, 0xFF}, {0x3A00, 0xFF}},
+         16},
         {"record past the image end is skipped",
          Data(0x3FFC, 8) + "\n" + kEof + "\n",
          0,
          "",
          kAppUntouched,
          kTopUntouched,
-         {{0x3FFC, 0xFF}}},
+         {{0x3FFC, 0xFF}},
+         8},
         {"record going backwards",
          Data(0x0100, 16, 1) + "\n" + Data(0x0010, 4, 2) + "\n" + kEof + "\n",
          0,
@@ -305,7 +309,9 @@ TEST(HexReader, ReadsEachCaseIntoTheUpdateImage) {
         ASSERT_TRUE(image.init());
         std::istringstream file(c.text);
         std::vector<std::string> messages;
-        EXPECT_EQ(hex2bin(file, 2, image.areas.data(), &messages), c.result);
+        std::uint64_t skipped = 0;
+        EXPECT_EQ(hex2bin(file, 2, image.areas.data(), &messages, &skipped), c.result);
+        EXPECT_EQ(skipped, c.skipped);
         if (*c.message) {
             EXPECT_EQ(messages, std::vector<std::string>{c.message});
         } else {

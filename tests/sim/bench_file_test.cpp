@@ -110,14 +110,16 @@ TEST(BenchFile, RejectsMistakesNamingThePlace) {
         const char* mentions;
     } cases[] = {
         {"[adapter1]\ntyp=5\n", "Zeile 2: [adapter1] unbekannter Schlüssel \"typ\""},
-        {"[adapter1]\ntype=five\n", "Zeile 2: [adapter1] type: \"five\""},
+        {"[adapter1]\ntype=five\n",
+         "Zeile 2: [adapter1] type: \"five\" ist keine Zahl von 0 bis 4294967295"},
         {"[adapter1]\nport_id=4294967296\n", "port_id"},
         {"[adapter1]\nport_id=1\neeprom43=0\neeprom44=0\n", "Zeile 3: [adapter1] entweder port_id"},
         {"[adapter1]\neeprom43=0\n", "zusammen"},
         {"[adapter1]\nbusy=maybe\n", "busy"},
         {"[adapter1]\n[adapter3]\n", "Zeile 2: [adapter3] ohne [adapter2]"},
         {"[device1]\n", "Zeile 1: [device1] ohne [adapter1]"},
-        {"[adapter1]\n[device1]\nOn=256\n", "Zeile 3: [device1] On"},
+        {"[adapter1]\n[device1]\nOn=256\n",
+         "Zeile 3: [device1] On: \"256\" ist keine Zahl von 0 bis 255"},
         {"[adapter1]\n[device1]\ncell.256=1\n", "cell.256"},
         {"[adapter1]\n[device1]\nkind=sensitivity\nTK=5\n", "Zeile 4"},
         {"[adapter1]\n[device1]\nkind=clever\n", "kind"},
