@@ -155,6 +155,8 @@ int RunFlash(CliSession& session, const CommandArgs& args) {
                                BlockCount(image.application()));
     }
 
+    // The image is in the device: a stop from here on changes nothing.
+    NoteWorkComplete();
     // The link back for the end of the command, as the window reopens it.
     session.link = ReopenLink(link, portId);
     return FinishCliDevice(session, kExitOk);

@@ -31,7 +31,7 @@ const char* OutcomeName(int exitStatus) {
         case kExitNoAdapter:
             return "no-adapter";
     }
-    return "failure";
+    return exitStatus > 128 ? "stopped" : "failure";
 }
 
 // The settings by file key in the record's byte order; "DynTime" once, in

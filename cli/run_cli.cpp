@@ -140,7 +140,9 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
     StreamLog log(logOut, &err, MergedStreams(out, err));
     std::optional<JsonReport> report;
     if (options.json) report.emplace(out, command.name);
-    Backend backend = MakeBackend(options.backend, clock);
+    BackendOptions backendOptions = options.backend;
+    if (command.files) backendOptions.runFiles = command.files(options.args);
+    Backend backend = MakeBackend(backendOptions, clock);
     if (!backend.api) {
         log.addError(backend.error);
         const int status = backend.badFile ? kExitFile : kExitNoAdapter;
@@ -153,7 +155,15 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
     session.report = report ? &*report : nullptr;
     int status = command.run(session, options.args);
     CloseCliLink(session);
-    if (StoppedBySignal(session)) status = StopExitStatus();
+    if (StoppedBySignal(session)) {
+        status = StopExitStatus();
+    } else if (StopNoted(session)) {
+        // Noted during the closing restart or an exchange that is finished
+        // as one unit: the work's own outcome stands.
+        err << Tr("%s kam nach dem Ende der Arbeit; die Arbeit wurde vollständig ausgeführt.",
+                  StopSignalName())
+            << '\n';
+    }
     std::string warning;
     std::string error;
     if (!FinishBackend(backend, warning, error)) {
