@@ -129,7 +129,6 @@ int CheckOutput(std::ostream& out, std::ostream& err, int status) {
 // Real adapters always use real time: the device needs its pauses.
 int RunCommand(const CliCommand& command, const CliOptions& options, std::ostream& out,
                std::ostream& err, const CliTestHooks& hooks) {
-    SignalScope signals;
     VirtualClock virtualClock;
     SystemClock systemClock;
     const bool virtualTime = options.backend.simulate && !options.realtime;
@@ -200,6 +199,9 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const Cl
             if (options.json) JsonReport(out, options.command).print(kExitUsage);
             return CheckOutput(out, err, kExitUsage);
         }
+        // Until the output is checked: a signal after the work must not end
+        // the program before its status is given.
+        SignalScope signals;
         return CheckOutput(out, err, RunCommand(*command, options, out, err, hooks));
     } catch (const std::exception& e) {
         // Nothing below throws by design; this only keeps a surprise readable.
