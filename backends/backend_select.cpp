@@ -122,8 +122,12 @@ std::string TraceTargetRefusal(const std::string& traceFile, const std::string& 
                 traceFile, file);
         }
     }
+    // A folder's own links are no twins: opening it fails with its own line.
     std::error_code missing;
-    const std::uintmax_t links = std::filesystem::hard_link_count(PathFromUtf8(traceFile), missing);
+    const std::filesystem::path trace = PathFromUtf8(traceFile);
+    const std::uintmax_t links = std::filesystem::is_regular_file(trace, missing)
+                                     ? std::filesystem::hard_link_count(trace, missing)
+                                     : 1;
     if (!missing && links > 1) {
         return Tr(
             "Die Trace-Datei %s hat %d harte Links; sie würde die Datei unter allen Namen "
