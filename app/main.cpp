@@ -21,6 +21,7 @@
 #include "app/window_style.h"
 #include "backends/backend_select.h"
 #include "core/clock.h"
+#include "core/platform/process_start.h"
 #include "core/text/translate.h"
 
 namespace {
@@ -122,6 +123,7 @@ int RunWindows(AppServices services, bool quitWhenShown) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zaz::PrepareProcessStart();  // before anything opens a file
     const std::string programDir = zaz::ProgramDirectory(argv[0]);
     const std::string language = zaz::LanguageFromArguments(argc, argv);
     // Before QApplication, so that help and version work without a display.

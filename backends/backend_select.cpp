@@ -48,8 +48,9 @@ bool SameFile(const std::string& a, const std::string& b) {
     const std::filesystem::path second = PathFromUtf8(b);
     std::error_code failure;
     if (std::filesystem::equivalent(first, second, failure)) return true;
-    return std::filesystem::weakly_canonical(first, failure) ==
-           std::filesystem::weakly_canonical(second, failure);
+    const std::filesystem::path firstName = std::filesystem::weakly_canonical(first, failure);
+    if (failure) return false;
+    return firstName == std::filesystem::weakly_canonical(second, failure) && !failure;
 }
 
 std::unique_ptr<FtdiApi> MakeReal([[maybe_unused]] Clock& clock, Backend& backend) {
@@ -83,11 +84,9 @@ Backend MakeBackend(const BackendOptions& options, Clock& clock) {
         options.simulate ? MakeSimulated(options, clock, backend) : MakeReal(clock, backend);
     if (!api) return backend;
     if (!options.traceFile.empty()) {
-        if (!backend.benchMemoryFile.empty() &&
-            SameFile(options.traceFile, backend.benchMemoryFile)) {
-            backend.error =
-                Tr("Die Trace-Datei %s ist die Prüfplatzdatei; sie würde sie überschreiben.",
-                   options.traceFile);
+        backend.error =
+            TraceTargetRefusal(options.traceFile, backend.benchMemoryFile, options.runFiles);
+        if (!backend.error.empty()) {
             backend.badFile = true;
             return backend;
         }
@@ -107,6 +106,35 @@ Backend MakeBackend(const BackendOptions& options, Clock& clock) {
     }
     backend.api = std::move(api);
     return backend;
+}
+
+std::string TraceTargetRefusal(const std::string& traceFile, const std::string& benchFile,
+                               const std::vector<std::string>& runFiles) {
+    if (!benchFile.empty() && SameFile(traceFile, benchFile)) {
+        return Tr("Die Trace-Datei %s ist die Prüfplatzdatei; sie würde sie überschreiben.",
+                  traceFile);
+    }
+    for (const std::string& file : runFiles) {
+        if (!file.empty() && SameFile(traceFile, file)) {
+            return Tr(
+                "Die Trace-Datei %s ist zugleich die Datei %s dieses Aufrufs; sie würde sie "
+                "überschreiben.",
+                traceFile, file);
+        }
+    }
+    // A folder's own links are no twins: opening it fails with its own line.
+    std::error_code missing;
+    const std::filesystem::path trace = PathFromUtf8(traceFile);
+    const std::uintmax_t links = std::filesystem::is_regular_file(trace, missing)
+                                     ? std::filesystem::hard_link_count(trace, missing)
+                                     : 1;
+    if (!missing && links > 1) {
+        return Tr(
+            "Die Trace-Datei %s hat %d harte Links; sie würde die Datei unter allen Namen "
+            "überschreiben.",
+            traceFile, static_cast<std::uint64_t>(links));
+    }
+    return {};
 }
 
 bool FinishBackend(Backend& backend, std::string& warning, std::string& error) {

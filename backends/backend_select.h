@@ -5,6 +5,7 @@
 // around either with --trace FILE.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/link/ftdi_api.h"
@@ -16,6 +17,9 @@ struct BackendOptions {
     bool simulate = false;
     std::string benchFile;  // empty: the built-in default bench
     std::string traceFile;  // empty: no trace
+    // The other files the run reads or writes (besides the bench file): the
+    // trace must be none of them.
+    std::vector<std::string> runFiles;
 };
 
 class SimFtdi;
@@ -44,9 +48,17 @@ bool FinishBackend(Backend& backend, std::string& warning, std::string& error);
 // The simulated bench runs on `clock` (virtual time on the command line and
 // in tests, real time in the window); the trace stamps its lines from it.
 // Without a bench file the built-in bench starts from the memory it kept in
-// DefaultBenchStateFile(), if that exists. A trace file that is the bench
-// file is refused.
+// DefaultBenchStateFile(), if that exists. A trace file that TraceTargetRefusal
+// refuses is neither opened nor emptied.
 Backend MakeBackend(const BackendOptions& options, Clock& clock);
+
+// Why `traceFile` cannot take the trace of a run whose bench file is
+// `benchFile` ("" when not simulating) and whose other files are
+// `runFiles`: it is one of them (opening the trace empties it), or it has
+// more than one hard link (emptying it would empty the others). "" when it
+// can; checked before the trace is opened.
+std::string TraceTargetRefusal(const std::string& traceFile, const std::string& benchFile,
+                               const std::vector<std::string>& runFiles);
 
 // Parses one option of argv (--simulate, --simulate=FILE, --trace FILE,
 // --trace=FILE). Returns how many arguments it consumed (0: not a backend

@@ -87,15 +87,19 @@ ReadResult ReadCliSettings(CliSession& session, ReplyBuffer& buffer) {
     return result;
 }
 
-bool StoppedBySignal(const CliSession& session) {
+bool StopNoted(const CliSession& session) {
     return StopRequested() && !(session.ctrlCEndsWork && StopSignal() == SIGINT);
 }
+
+bool StoppedBySignal(const CliSession& session) { return StopNoted(session) && !WorkComplete(); }
 
 int FinishCliDevice(CliSession& session, int status) {
     const bool stopped = StoppedBySignal(session);
     if (stopped) {
         session.fail(Tr("Abgebrochen durch %s.", StopSignalName()));
         status = StopExitStatus();
+    } else {
+        NoteWorkComplete();
     }
     // Without a link nothing was restarted; a vanished adapter cannot take
     // another pin change.

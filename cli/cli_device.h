@@ -19,14 +19,18 @@ int ConnectCliDevice(CliSession& session, ReadResult* read = nullptr);
 // reach standard error.
 ReadResult ReadCliSettings(CliSession& session, ReplyBuffer& buffer);
 
-// True when a stop signal arrived that ends the command's work early (for
+// True when a stop signal arrived that counts as one for this command (for
 // a command whose Ctrl-C is a normal end, only SIGTERM or SIGHUP).
+bool StopNoted(const CliSession& session);
+// True when such a signal arrived before the command's work was complete:
+// it ends the work early.
 bool StoppedBySignal(const CliSession& session);
 
 // The end of a command that connected: unless --stay, the device restarts in
 // its operating mode, after a written cell had its time to store. Returns
 // `status`, or the disconnect's failure when `status` was kExitOk. After a
-// stop signal it says so before the restart and returns 128 + the signal.
+// stop signal it says so before the restart and returns 128 + the signal;
+// without one, the work is complete from here on (NoteWorkComplete).
 int FinishCliDevice(CliSession& session, int status);
 
 // Restarts the device in its operating mode over the open link and says so,

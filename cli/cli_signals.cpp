@@ -11,6 +11,7 @@ namespace {
 // (Windows) may write them while the command reads.
 std::atomic<int> gFirst{0};
 std::atomic<int> gSecond{0};
+std::atomic<bool> gWorkComplete{false};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 }  // namespace
@@ -23,7 +24,11 @@ void NoteStopSignal(int signal) {
 void ClearStopSignals() {
     gFirst = 0;
     gSecond = 0;
+    gWorkComplete = false;
 }
+
+void NoteWorkComplete() { gWorkComplete = true; }
+bool WorkComplete() { return gWorkComplete; }
 
 bool StopRequested() { return gFirst != 0; }
 int StopSignal() { return gFirst; }

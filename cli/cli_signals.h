@@ -45,10 +45,17 @@ int StopExitStatus();
 // "SIGTERM") for the first signal.
 std::string StopSignalName();
 
+// The command's work is complete (its last device exchange done, its file
+// written): a stop noted from here on no longer changes its exit status;
+// the program only says that it came after the work.
+void NoteWorkComplete();
+bool WorkComplete();
+
 // Notes `signal` as the first or the second stop. Safe in a signal handler
 // and from another thread.
 void NoteStopSignal(int signal);
-// Clears the notes; each SignalScope starts with none.
+// Clears the notes (and the work's completion); each SignalScope starts
+// with none.
 void ClearStopSignals();
 
 // Lets a test pretend that `signal` arrived (0 clears every note).

@@ -2,6 +2,7 @@
 // read its settings (then back to the operating mode unless --stay), or
 // restart it in its operating mode.
 #include "cli/cli_device.h"
+#include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "core/link/connect.h"
@@ -15,7 +16,10 @@ int RunConnect(CliSession& session, const CommandArgs&) {
 
 int RunDisconnect(CliSession& session, const CommandArgs&) {
     if (const int status = OpenCliLink(session); status != kExitOk) return status;
-    return RestoreOperatingMode(session);
+    // The restart sets its pins before it looks at a signal: it always ends.
+    const int status = RestoreOperatingMode(session);
+    NoteWorkComplete();
+    return status;
 }
 
 }  // namespace zaz::cli

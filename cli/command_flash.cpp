@@ -150,6 +150,8 @@ int RunFlash(CliSession& session, const CommandArgs& args) {
         return UnfinishedFlash(session, outcome, confirmed, BlockCount(image.application()));
     }
 
+    // The image is in the device: a stop from here on changes nothing.
+    NoteWorkComplete();
     // The link back for the end of the command, as the window reopens it.
     session.link = ReopenLink(link, portId);
     return FinishCliDevice(session, kExitOk);

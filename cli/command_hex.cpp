@@ -3,6 +3,7 @@
 // and optionally writes the whole 16,384-byte image.
 #include <cstdio>
 
+#include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/firmware_file.h"
@@ -29,20 +30,37 @@ void PrintArea(CliSession& session, const char* name, const HexArea& area) {
     session.log.addLine(line);
 }
 
+enum class ImageWrite { kWritten, kFailed, kStopped };
+
 // Application area, then top area: the image from address 0 to 0x3FFF,
-// written as settings files are: the whole image or the old file.
-bool WriteImage(const UpdateImage& image, const std::string& path, std::string& reason) {
+// written as settings files are: the whole image or the old file. A stop
+// signal noted before the rename abandons the temporary file.
+ImageWrite WriteImage(const UpdateImage& image, const std::string& path, std::string& reason) {
+    ArmStopSignals();
     AtomicFileWriter writer;
-    if (!writer.begin(path, reason)) return false;
+    if (!writer.begin(path, reason)) return ImageWrite::kFailed;
     for (const HexArea& area : image.areas) {
         const std::string_view bytes(reinterpret_cast<const char*>(area.bytes.data()),
                                      area.bytes.size());
-        if (!writer.write(bytes, reason)) return false;
+        if (!writer.write(bytes, reason)) return ImageWrite::kFailed;
     }
-    return writer.commit(reason);
+    if (StopRequested()) return ImageWrite::kStopped;  // the writer removes its file
+    if (!writer.commit(reason)) return ImageWrite::kFailed;
+    NoteWorkComplete();
+    return ImageWrite::kWritten;
 }
 
 }  // namespace
+
+std::vector<std::string> HexFiles(const CommandArgs& args) {
+    if (args.empty()) return {};
+    std::vector<std::optional<std::string>> given;
+    if (!ParseCommandOptions(CommandArgs(args.begin() + 1, args.end()), {"--bin"}, given) ||
+        !given[0]) {
+        return {args[0]};
+    }
+    return {args[0], *given[0]};
+}
 
 int RunHex(CliSession& session, const CommandArgs& args) {
     std::vector<std::optional<std::string>> given;
@@ -64,7 +82,13 @@ int RunHex(CliSession& session, const CommandArgs& args) {
     session.log.addLine(Tr("Blöcke für den Bootloader: %d", blocks));
     ReportSkippedData(session, image);
     if (given[0]) {
-        if (std::string reason; !WriteImage(image, *given[0], reason)) {
+        std::string reason;
+        const ImageWrite written = WriteImage(image, *given[0], reason);
+        if (written == ImageWrite::kStopped) {
+            session.fail(Tr("Abgebrochen durch %s.", StopSignalName()));
+            return StopExitStatus();
+        }
+        if (written == ImageWrite::kFailed) {
             session.fail(Tr("Fehler: kann Datei %s nicht schreiben", *given[0]) + ": " + reason);
             return kExitFile;
         }

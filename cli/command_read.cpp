@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cli/cli_device.h"
+#include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "core/settings/settings_file.h"
@@ -59,6 +60,12 @@ void LogStatus(Log& log, const StatusBlock& block) {
 
 }  // namespace
 
+std::vector<std::string> ReadFiles(const CommandArgs& args) {
+    std::string path;
+    if (!SavePath(args, path) || path.empty()) return {};
+    return {path};
+}
+
 int RunRead(CliSession& session, const CommandArgs& args) {
     std::string path;
     if (!SavePath(args, path)) {
@@ -74,6 +81,8 @@ int RunRead(CliSession& session, const CommandArgs& args) {
     ReadResult read;
     int status = ConnectCliDevice(quiet, &read);
     if (status == kExitOk) {
+        // The connect's read was the last exchange; what remains is output.
+        NoteWorkComplete();
         LogStatus(errLog, read.block);
         SettingsFileData data{read.block.settings, Translate("Ausgelesene Werte Nr.") + "1"};
         std::string error;

@@ -2,6 +2,7 @@
 // would send them after loading it, written with read-back, or compared with
 // what the device holds.
 #include "cli/cli_device.h"
+#include "cli/cli_signals.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/json_report.h"
@@ -41,9 +42,13 @@ int SendRecord(CliSession& session, const SettingsFileData& file,
     }
     LinkContext link{session.api, session.clock};
     ReplyBuffer buffer{};
+    // The cell writes and their read-back are one unit: a stop signal never
+    // leaves half a record in the device, it is only noted, and the work is
+    // complete once the read-back is done.
     const SendResult result = SendSettings(
         link, session.link, record, session.log, [&] { return ReadCliSettings(session, buffer); },
         [&](int) { session.cellWrittenAtMs = session.clock.nowMs(); });
+    NoteWorkComplete();
     if (session.report) session.report->sent(record, adjusted, result.differing);
     if (result.ok()) return kExitOk;
     if (result.adapterLost) return kExitNoAdapter;
@@ -98,7 +103,11 @@ int RunVerify(CliSession& session, const CommandArgs& args) {
     if (!LoadFile(session, args.at(0), file)) return kExitFile;
     ReadResult read;
     int status = ConnectCliDevice(session, &read);
-    if (status == kExitOk) status = VerifyRecord(session, file, read.block);
+    if (status == kExitOk) {
+        // The connect's read was the last exchange: the comparison is the rest.
+        NoteWorkComplete();
+        status = VerifyRecord(session, file, read.block);
+    }
     return FinishCliDevice(session, status);
 }
 

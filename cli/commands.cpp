@@ -18,12 +18,12 @@ const std::array kCommands{
     CliCommand{"read", "[--save FILE]",
                N_("die Einstellungen auslesen und als Einstellungsdatei ausgeben (oder in FILE "
                   "speichern)"),
-               0, 2, &RunRead},
+               0, 2, &RunRead, &ReadFiles},
     CliCommand{"send", "FILE",
                N_("die Einstellungen aus FILE übertragen und durch Rücklesen prüfen"), 1, 1,
-               &RunSend},
+               &RunSend, &FileOperand},
     CliCommand{"verify", "FILE", N_("die Einstellungen des Geräts mit FILE vergleichen"), 1, 1,
-               &RunVerify},
+               &RunVerify, &FileOperand},
     CliCommand{"calibrate", "[--tester ABC] [--date YYYY-MM-DD]",
                N_("die Referenzwerte abgleichen; beim ersten Mal Datum und Prüfer speichern"), 0, 4,
                &RunCalibrate},
@@ -44,15 +44,19 @@ const std::array kCommands{
     CliCommand{"hex", "FILE [--bin OUT]",
                N_("eine Firmware-Datei prüfen: Bereiche und Blockzahl zeigen (oder das Abbild in "
                   "OUT schreiben)"),
-               1, 3, &RunHex},
+               1, 3, &RunHex, &HexFiles},
     CliCommand{"flash", "FILE",
                N_("neue Firmware aus der Intel-HEX-Datei FILE flashen (mit Rückfrage)"), 1, 1,
-               &RunFlash},
+               &RunFlash, &FileOperand},
 };
 
 }  // namespace
 
 std::span<const CliCommand> CliCommands() { return kCommands; }
+
+std::vector<std::string> FileOperand(const CommandArgs& args) {
+    return args.empty() ? std::vector<std::string>{} : std::vector<std::string>{args[0]};
+}
 
 const CliCommand* FindCommand(std::string_view name) {
     for (const CliCommand& command : kCommands) {

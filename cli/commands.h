@@ -19,10 +19,18 @@ struct CliCommand {
     int minArgs;
     int maxArgs;
     int (*run)(CliSession& session, const CommandArgs& args);  // returns the exit status
+    // The files the command reads or writes, named before it runs (a trace
+    // must be none of them); null when it has none.
+    std::vector<std::string> (*files)(const CommandArgs& args) = nullptr;
 };
 
 std::span<const CliCommand> CliCommands();
 const CliCommand* FindCommand(std::string_view name);
+
+// The files of the commands that have them.
+std::vector<std::string> FileOperand(const CommandArgs& args);  // FILE of send, verify, flash
+std::vector<std::string> ReadFiles(const CommandArgs& args);    // --save FILE
+std::vector<std::string> HexFiles(const CommandArgs& args);     // FILE and --bin OUT
 
 // The commands.
 int RunList(CliSession& session, const CommandArgs& args);

@@ -4,8 +4,10 @@
 
 #include "cli/run_cli.h"
 #include "cli/std_streams.h"
+#include "core/platform/process_start.h"
 
 int main(int argc, char** argv) {
+    zaz::PrepareProcessStart();  // before anything opens a file
     zaz::cli::PrepareProcess();
     std::vector<std::string> args = zaz::cli::ProgramArguments(argc, argv);
     std::vector<char*> pointers;

@@ -141,7 +141,6 @@ int CheckOutput(std::ostream& out, std::ostream& err, int status) {
 // Real adapters always use real time: the device needs its pauses.
 int RunCommand(const CliCommand& command, const CliOptions& options, std::ostream& out,
                std::ostream& err, const CliTestHooks& hooks) {
-    SignalScope signals;
     VirtualClock virtualClock;
     SystemClock systemClock;
     const bool virtualTime = options.backend.simulate && !options.realtime;
@@ -152,7 +151,9 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
     StreamLog log(logOut, &err, MergedStreams(out, err));
     std::optional<JsonReport> report;
     if (options.json) report.emplace(out, command.name);
-    Backend backend = MakeBackend(options.backend, clock);
+    BackendOptions backendOptions = options.backend;
+    if (command.files) backendOptions.runFiles = command.files(options.args);
+    Backend backend = MakeBackend(backendOptions, clock);
     if (!backend.api) {
         log.addError(backend.error);
         const int status = backend.badFile ? kExitFile : kExitNoAdapter;
@@ -165,7 +166,15 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
     session.report = report ? &*report : nullptr;
     int status = command.run(session, options.args);
     CloseCliLink(session);
-    if (StoppedBySignal(session)) status = StopExitStatus();
+    if (StoppedBySignal(session)) {
+        status = StopExitStatus();
+    } else if (StopNoted(session)) {
+        // Noted during the closing restart or an exchange that is finished
+        // as one unit: the work's own outcome stands.
+        err << Tr("%s kam nach dem Ende der Arbeit; die Arbeit wurde vollständig ausgeführt.",
+                  StopSignalName())
+            << '\n';
+    }
     std::string warning;
     std::string error;
     if (!FinishBackend(backend, warning, error)) {
@@ -206,6 +215,9 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const Cl
             if (options.json) JsonReport(out, options.command).print(kExitUsage);
             return CheckOutput(out, err, kExitUsage);
         }
+        // Until the output is checked: a signal after the work must not end
+        // the program before its status is given.
+        SignalScope signals;
         return CheckOutput(out, err, RunCommand(*command, options, out, err, hooks));
     } catch (const std::exception& e) {
         // Nothing below throws by design; this only keeps a surprise readable.

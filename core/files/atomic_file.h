@@ -59,10 +59,4 @@ private:
 // (translated, naming the folder where the folder is at fault).
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& reason);
 
-// Removes the temporary files of writers that have not committed yet. Safe
-// to call from a signal handler (it only calls unlink; on Windows it marks
-// the open files for deletion) for a program that ends there instead of
-// returning through the writers' destructors.
-void RemovePendingTemporaryFiles();
-
 }  // namespace zaz

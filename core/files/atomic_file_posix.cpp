@@ -7,10 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -24,34 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr int kMaxLinkDepth = 40;
 constexpr int kCreateAttempts = 100;
-
-// ---- Files to remove when a signal ends the program ----
-
-constexpr std::size_t kPendingSlots = 8;
-struct PendingFile {
-    std::atomic<bool> used{false};
-    char path[PATH_MAX + 1] = {};
-};
-std::array<PendingFile, kPendingSlots> pending;
-
-int RegisterPending(const std::string& path) {
-    if (path.size() > PATH_MAX) return -1;
-    // The path is in place before the slot counts, for a handler that runs
-    // in between.
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        if (pending[i].used.load()) continue;
-        std::memcpy(pending[i].path, path.c_str(), path.size() + 1);
-        pending[i].used.store(true);
-        return static_cast<int>(i);
-    }
-    return -1;
-}
-
-void ReleasePending(int slot) {
-    if (slot < 0) return;
-    pending[static_cast<std::size_t>(slot)].used.store(false);
-    pending[static_cast<std::size_t>(slot)].path[0] = '\0';
-}
 
 // ---- Helpers ----
 
@@ -170,7 +139,6 @@ bool WritableInPlace(const fs::path& target, std::string& reason) {
 
 struct AtomicFileWriter::State {
     int fd = -1;
-    int slot = -1;  // in the list of files to remove on a signal
     std::string temporary;
     std::string target;
     bool targetExists = false;
@@ -217,7 +185,6 @@ bool AtomicFileWriter::begin(const std::string& path, std::string& reason) {
         reason = FolderReason(folder, errno);
         return false;
     }
-    state_->slot = RegisterPending(state_->temporary);
     state_->target = target.string();
     return true;
 }
@@ -268,8 +235,6 @@ bool AtomicFileWriter::commit(std::string& reason) {
         reason = std::strerror(error);
         return false;
     }
-    ReleasePending(state_->slot);
-    state_->slot = -1;
     state_->temporary.clear();
     ::close(state_->fd);  // the data is on disk already (fsync)
     state_->fd = -1;
@@ -286,14 +251,6 @@ void AtomicFileWriter::abandon() {
     state_->temporary.clear();
     if (state_->fd >= 0) ::close(state_->fd);
     state_->fd = -1;
-    ReleasePending(state_->slot);
-    state_->slot = -1;
-}
-
-void RemovePendingTemporaryFiles() {
-    for (PendingFile& file : pending) {
-        if (file.used.load()) ::unlink(file.path);
-    }
 }
 
 }  // namespace zaz

@@ -8,8 +8,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 
@@ -26,31 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCreateAttempts = 100;
-
-// ---- Files to remove when the program ends early ----
-
-// The open temporary files; each is opened with the right to delete it, so
-// that marking it for deletion needs no name and no other call can fail.
-constexpr std::size_t kPendingSlots = 8;
-std::array<std::atomic<HANDLE>, kPendingSlots> pending{};
-// RemovePendingTemporaryFiles runs on the console's control thread while the
-// writer goes on; a writer waits for it before closing a handle that it
-// might be using, so that it never touches a closed (and reused) handle.
-std::atomic<int> removersRunning{0};
-
-int RegisterPending(HANDLE file) {
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        HANDLE expected = nullptr;
-        if (pending[i].compare_exchange_strong(expected, file)) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-void ReleasePending(int slot) {
-    if (slot < 0) return;
-    pending[static_cast<std::size_t>(slot)].store(nullptr);
-    while (removersRunning.load() != 0) SwitchToThread();
-}
 
 // Removes the file's name at once where the system can (Windows 10 and
 // later); elsewhere the file goes when its last handle closes, at the latest
@@ -233,7 +206,6 @@ bool PutInPlace(const fs::path& givenTemporary, const fs::path& givenTarget, boo
 
 struct AtomicFileWriter::State {
     HANDLE file = nullptr;
-    int slot = -1;  // in the list of files to remove when the program ends early
     fs::path temporary;
     fs::path target;
     bool targetExists = false;
@@ -260,7 +232,6 @@ bool AtomicFileWriter::begin(const std::string& path, std::string& reason) {
         reason = FolderReason(folder, error);
         return false;
     }
-    state_->slot = RegisterPending(state_->file);
     state_->target = target;
     state_->targetExists = check == Target::Replaceable;
     state_->targetAttributes = attributes;
@@ -292,8 +263,6 @@ bool AtomicFileWriter::commit(std::string& reason) {
     // The replace needs the file closed. Until it has its final name a save
     // running meanwhile may take it for a leftover; the replace then fails
     // and the target stays as it was.
-    ReleasePending(state_->slot);
-    state_->slot = -1;
     CloseHandle(state_->file);
     state_->file = nullptr;
     DWORD error = 0;
@@ -309,23 +278,13 @@ bool AtomicFileWriter::commit(std::string& reason) {
 
 void AtomicFileWriter::abandon() {
     if (state_->file) {
-        ReleasePending(state_->slot);
         MarkForDeletion(state_->file);
         CloseHandle(state_->file);
     } else if (!state_->temporary.empty()) {
         DeleteFileW(Wide(state_->temporary).c_str());
     }
     state_->file = nullptr;
-    state_->slot = -1;
     state_->temporary.clear();
-}
-
-void RemovePendingTemporaryFiles() {
-    removersRunning.fetch_add(1);
-    for (std::atomic<HANDLE>& file : pending) {
-        if (HANDLE open = file.load()) MarkForDeletion(open);
-    }
-    removersRunning.fetch_sub(1);
 }
 
 }  // namespace zaz

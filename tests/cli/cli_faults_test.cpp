@@ -18,6 +18,7 @@
 #include "cli/cli_signals.h"
 #include "cli/exit_codes.h"
 #include "cli/run_cli.h"
+#include "core/files/atomic_file.h"
 #include "core/link/forwarding_ftdi_api.h"
 #include "tests/cli/cli_run.h"
 #include "tests/common/test_files.h"
@@ -63,7 +64,8 @@ struct FaultPlan {
     // A read of one of these cells is answered with two different bytes.
     std::set<int> unansweredCells;
     // `signal` is raised right after the `afterCount`-th write that starts
-    // with the bytes `afterWrite` ("block": a 67-byte block frame).
+    // with the bytes `afterWrite` ("block": a 67-byte block frame; "cell": a
+    // cell write).
     int signal = 0;
     std::string afterWrite{};
     int afterCount = 1;
@@ -72,6 +74,9 @@ struct FaultPlan {
     bool againAtPins = false;
     // The adapter is unplugged right after this many writes (0: never).
     int vanishAfterWrites = 0;
+    // Raised only at the first pin change after that write instead: after
+    // the last exchange, during the closing restart.
+    bool atPins = false;
 };
 
 // The bench's adapter library with the plan's faults, keeping the device's
@@ -96,17 +101,21 @@ public:
         if (++allWrites_ == plan_.vanishAfterWrites) sim_.adapter(0).vanishAfterCalls(0);
         if (count == 3 && data[1] == 0xFE && plan_.unansweredCells.count(data[0])) garble_ = true;
         const std::string bytes = Hex(data, count);
-        const bool matches =
-            plan_.afterWrite == "block" ? count == 67 : bytes.starts_with(plan_.afterWrite);
+        bool matches = bytes.starts_with(plan_.afterWrite);
+        if (plan_.afterWrite == "block") matches = count == 67;
+        if (plan_.afterWrite == "cell") matches = count == 3 && data[1] <= 0xFD;
         if (plan_.signal != 0 && !plan_.afterWrite.empty() && matches &&
             ++writes_ == plan_.afterCount) {
-            DeliverStop(plan_.signal);
+            if (!plan_.atPins) DeliverStop(plan_.signal);
             raised_ = true;
         }
         return status;
     }
     FtStatus setBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) override {
-        if (raised_ && plan_.againAtPins) {
+        if (raised_ && plan_.atPins) {
+            plan_.atPins = false;
+            DeliverStop(plan_.signal);
+        } else if (raised_ && plan_.againAtPins) {
             plan_.againAtPins = false;
             DeliverStop(plan_.signal);
         }
@@ -237,6 +246,7 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
         std::vector<std::string> lines;    // on stdout
         std::string never;                 // neither on stdout nor on stderr
         bool cellsKept;
+        std::string errOnly{};  // exactly once on stderr, not on stdout
     };
     const Case cases[] = {
         // calibrate
@@ -567,6 +577,57 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
          {"Block 2 von 5", "Vom Bootloader bestätigt: 3 von 5 Blöcken"},
          "Gerät im Betriebsmodus",
          true},
+        // a signal after the last exchange keeps the work's outcome
+        {"connect: SIGTERM during the closing restart",
+         "",
+         {"connect"},
+         {{}, SIGTERM, "f0 ff ef", 1, false, true},
+         kExitOk,
+         {},
+         {"Mit Gerät verbunden. ID: 4661", kOperating},
+         "Abgebrochen",
+         true,
+         "SIGTERM kam nach dem Ende der Arbeit; die Arbeit wurde vollständig ausgeführt."},
+        {"verify: Ctrl-C during the closing restart keeps its failure",
+         "",
+         {"verify", settings},
+         {{}, SIGINT, "fe ff fd", 1, false, true},
+         kExitDevice,
+         {"FlashTime: Gerät 50, Datei 100"},
+         {kOperating},
+         "Abgebrochen",
+         true,
+         "Ctrl-C kam nach dem Ende der Arbeit; die Arbeit wurde vollständig ausgeführt."},
+        {"flash: SIGTERM during the restart after the update",
+         "",
+         {"flash", hex},
+         {{}, SIGTERM, "block", 5, false, true},
+         kExitOk,
+         {},
+         {"Programmierung erfolgreich!", kOperating},
+         "Abgebrochen",
+         false,  // the end frame counts the update
+         "SIGTERM kam nach dem Ende der Arbeit; die Arbeit wurde vollständig ausgeführt."},
+        // send: the cell writes and their read-back are one unit
+        {"send: SIGTERM during the cell writes",
+         "",
+         {"send", settings},
+         {{}, SIGTERM, "cell", 3},
+         kExitOk,
+         {},
+         {"Die Einstellungen wurden übertragen!", kOperating},
+         "Abgebrochen",
+         false,
+         "SIGTERM kam nach dem Ende der Arbeit; die Arbeit wurde vollständig ausgeführt."},
+        {"send: Ctrl-C before the cell writes",
+         "",
+         {"send", settings},
+         {{}, SIGINT, "fe ff fd"},
+         128 + SIGINT,
+         {"Abgebrochen durch Ctrl-C."},
+         {kOperating},
+         "Übertrage die Einstellungen",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -577,7 +638,11 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
             EXPECT_EQ(Count(r.run.out, reason), 1) << reason;
         }
         if (c.reasons.empty() && c.status == kExitOk) {
-            EXPECT_EQ(r.run.err, "");
+            EXPECT_EQ(r.run.err, c.errOnly.empty() ? "" : c.errOnly + "\n");
+        }
+        if (!c.errOnly.empty()) {
+            EXPECT_EQ(Count(r.run.err, c.errOnly), 1) << r.run.err;
+            EXPECT_EQ(Count(r.run.out, c.errOnly), 0) << r.run.out;
         }
         for (const std::string& line : c.lines) {
             EXPECT_GE(Count(r.run.out, line), 1) << line << "\n--- stdout:\n" << r.run.out;
@@ -592,6 +657,41 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
         // The first write that fails is the last one.
         EXPECT_LE(r.failedWrites, 1);
     }
+}
+
+// Every run that a signal stopped says so in its JSON document, and one
+// whose work was complete keeps its own outcome.
+TEST(CliFaults, TheJsonOutcomeOfAStoppedRunIsStopped) {
+    const FaultRun early =
+        RunWithFaults("json stop", "", {"--json", "connect"}, {{}, SIGTERM, "f0 ff ef"});
+    EXPECT_EQ(early.run.status, 128 + SIGTERM);
+    EXPECT_NE(early.run.out.find("\"outcome\": \"stopped\""), std::string::npos) << early.run.out;
+    const FaultRun late = RunWithFaults("json late", "", {"--json", "connect"},
+                                        {{}, SIGTERM, "f0 ff ef", 1, false, true});
+    EXPECT_EQ(late.run.status, kExitOk);
+    EXPECT_NE(late.run.out.find("\"outcome\": \"ok\""), std::string::npos) << late.run.out;
+}
+
+// hex --bin: a signal before the rename leaves the old file and no
+// temporary one; the stop is said and ends with 128 + the signal.
+TEST(CliFaults, ASignalBeforeTheImageIsInPlaceLeavesTheOldFile) {
+    const std::string folder = TempPath("hexstop");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string out = folder + "/out.bin";
+    std::ofstream(out) << "old image";
+    // The temporary file is named right before it is created.
+    SetTemporaryNameSource([] {
+        DeliverStop(SIGTERM);
+        return std::string(".zazstopped1.tmp");
+    });
+    const CliRun run = RunProgram({"hex", SmallHexFile(), "--bin", out});
+    SetTemporaryNameSource({});
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+    EXPECT_EQ(Count(run.err, "Abgebrochen durch SIGTERM."), 1) << run.err;
+    EXPECT_EQ(run.out.find("Abbild ("), std::string::npos) << run.out;
+    EXPECT_EQ(zaz::test::ReadWholeFile(out), "old image");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
 // A second Ctrl-C while the device is being restarted waits until the pins

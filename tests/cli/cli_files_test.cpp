@@ -46,6 +46,19 @@ protected:
 
 TEST_F(CliRunFiles, BadFilesStopTheRunWithStatus3AndSayWhere) {
     std::ofstream((folder / "typo.ini").string()) << "[adapter1]\nbusy yes\n";
+    // A trace is none of the run's other files, and no file with a twin:
+    // opening it would empty them.
+    const std::string settings = (folder / "s.ini").string();
+    std::ofstream(settings, std::ios::binary) << "[settings]\nOn=100\n";
+    const std::string hex = (folder / "f.hex").string();
+    std::ofstream(hex, std::ios::binary) << ":0300300002337A1E\n:00000001FF\n";
+    const std::string image = (folder / "image.bin").string();
+    std::ofstream(image, std::ios::binary) << "old image";
+    const std::string saved = (folder / "saved.ini").string();  // not there yet
+    const std::string twin = (folder / "twin.txt").string();
+    std::ofstream(twin, std::ios::binary) << "twin";
+    fs::create_hard_link(twin, folder / "twin2.txt");
+    const std::string sim = "--simulate=" + bench;
     const struct {
         std::vector<std::string> args;
         std::string mentions;
@@ -56,6 +69,15 @@ TEST_F(CliRunFiles, BadFilesStopTheRunWithStatus3AndSayWhere) {
         {{"--simulate=" + bench, "--trace", bench, "list"}, bench},
         {{"--simulate=" + bench, "--trace=" + (folder / "." / "bench.ini").string(), "list"},
          "bench.ini"},
+        {{sim, "--trace", settings, "--yes", "send", settings}, settings},
+        {{sim, "--trace", settings, "verify", (folder / "." / "s.ini").string()}, settings},
+        {{sim, "--trace", hex, "hex", hex}, hex},
+        {{sim, "--trace", hex, "--yes", "flash", hex}, hex},
+        {{sim, "--trace", image, "hex", hex, "--bin", image}, image},
+        {{sim, "--trace", image, "hex", hex, "--bin=" + image}, image},
+        {{sim, "--trace", saved, "read", "--save", saved}, saved},
+        {{sim, "--trace=" + saved, "read", "--save=" + saved}, saved},
+        {{sim, "--trace", twin, "list"}, twin},
         {{"--simulate=" + (folder / "typo.ini").string(), "list"}, "Zeile 2"},
         {{"--simulate=" + folder.string(), "list"}, folder.string()},
 #ifndef _WIN32
@@ -68,6 +90,11 @@ TEST_F(CliRunFiles, BadFilesStopTheRunWithStatus3AndSayWhere) {
         EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
     }
     EXPECT_EQ(ReadWholeFile(bench), "; mine\n[adapter1]\n[device1]\n");
+    EXPECT_EQ(ReadWholeFile(settings), "[settings]\nOn=100\n");
+    EXPECT_EQ(ReadWholeFile(hex), ":0300300002337A1E\n:00000001FF\n");
+    EXPECT_EQ(ReadWholeFile(image), "old image");
+    EXPECT_FALSE(fs::exists(saved));
+    EXPECT_EQ(ReadWholeFile(twin), "twin");
 }
 
 TEST_F(CliRunFiles, TheLanguageIsMatchedWithoutCaseAndAMissingOneSaidOnce) {

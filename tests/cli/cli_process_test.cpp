@@ -2,6 +2,9 @@
 // umlauts reach the files they name (on Windows through the UTF-16 command
 // line), and what reaches a file is the same bytes on every system.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -86,6 +89,94 @@ TEST_F(CliProcess, AnErrorLineIsWrittenOnceWhenBothStreamsShareAFile) {
     ASSERT_NE(text.find(line), std::string::npos) << text;
     EXPECT_EQ(text.find(line), text.rfind(line)) << text;
 }
+
+#ifndef _WIN32
+// A closed standard output (">&-") stays closed for the program: a file it
+// opens (the trace) never takes its place, and its lines fail as writes.
+TEST_F(CliProcess, AClosedStandardOutputIsAWriteErrorWithOrWithoutATrace) {
+    const std::string bench = path("bench.ini");
+    std::ofstream(PathFromUtf8(bench)) << "[adapter1]\n[device1]\n";
+    const std::string trace = path("trace.txt");
+    for (const bool traced : {false, true}) {
+        SCOPED_TRACE(traced ? "with --trace" : "without --trace");
+        std::vector<std::string> args = {"--lang=de", "--simulate=" + bench, "connect"};
+        if (traced) args.insert(args.begin(), {"--trace", trace});
+        const std::string err = path("err.txt");
+        {
+            ProgramProcess run(args, ProgramOutput::kClosed, {}, err);
+            EXPECT_EQ(run.wait(), kExitFile);
+        }
+        EXPECT_NE(zaz::test::ReadWholeFile(err).find(
+                      "Fehler: die Standardausgabe lässt sich nicht schreiben."),
+                  std::string::npos)
+            << zaz::test::ReadWholeFile(err);
+        if (traced) {
+            const std::string text = zaz::test::ReadWholeFile(trace);
+            EXPECT_NE(text.find(" open "), std::string::npos) << text;
+            EXPECT_EQ(text.find("verbunden"), std::string::npos) << text;
+        }
+    }
+}
+
+// A write past the file size limit ("ulimit -f") fails as on a full disk
+// instead of killing the program: the trace stops with its message while
+// the flash goes on to its end; a saved file or image stays as it was.
+TEST_F(CliProcess, AFileSizeLimitIsAWriteErrorNotADeath) {
+    const std::string bench = path("bench.ini");
+    std::ofstream(PathFromUtf8(bench)) << "[adapter1]\n[device1]\n";
+    const std::string hex = path("f.hex");
+    {
+        std::ofstream file(PathFromUtf8(hex), std::ios::binary);
+        file << ":0300300002337A1E\n:00000001FF\n";
+    }
+    const std::string saved = path("saved.ini");
+    std::ofstream(PathFromUtf8(saved)) << "old";
+    const std::string image = path("image.bin");
+    std::ofstream(PathFromUtf8(image)) << "old";
+    const std::string trace = path("trace.txt");
+    const struct {
+        std::vector<std::string> args;
+        rlim_t limit;
+        std::string said;  // on standard error, a file under the same limit
+    } cases[] = {
+        {{"--simulate=" + bench, "--trace", trace, "--yes", "flash", hex},
+         1024,
+         "Die Trace-Datei " + trace + " kann nicht geschrieben werden."},
+        // The settings file is larger than what standard error takes here.
+        {{"--simulate=" + bench, "read", "--save", saved}, 200, ""},
+        {{"hex", hex, "--bin", image}, 4096, "kann Datei " + image + " nicht schreiben"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--lang=de");
+        const std::string err = path("err.txt");
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = c.limit;
+        int status = -1;
+        {
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            ProgramProcess run(args, ProgramOutput::kFile, {}, err);
+            ::setrlimit(RLIMIT_FSIZE, &saved);  // the child keeps its own
+            status = run.wait();
+        }
+        const std::string said = zaz::test::ReadWholeFile(err);
+        EXPECT_EQ(status, kExitFile) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+    // The flash went on: the bench's device counted the update.
+    EXPECT_NE(zaz::test::ReadWholeFile(bench).find("cell.255"), std::string::npos)
+        << zaz::test::ReadWholeFile(bench);
+    EXPECT_EQ(zaz::test::ReadWholeFile(saved), "old");
+    EXPECT_EQ(zaz::test::ReadWholeFile(image), "old");
+    // No temporary file is left.
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".zaz")) << entry.path();
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace zaz::cli

@@ -13,6 +13,7 @@ enum class ProgramOutput {
     kFile,        // into the file `outFile` (discarded when empty)
     kClosedPipe,  // into a pipe whose reading end is already closed
     kMerged,      // standard output and error both into `outFile`, as "2>&1" does
+    kClosed,      // none: standard output is closed, as ">&-" does (Windows: no handle)
 };
 
 class ProgramProcess {

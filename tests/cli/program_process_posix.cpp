@@ -31,6 +31,7 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& args, ProgramOutp
         ::dup2(::open("/dev/null", O_RDONLY), 0);
         ::dup2(output == ProgramOutput::kClosedPipe ? closedPipe[1] : OpenOutput(outFile), 1);
         ::dup2(output == ProgramOutput::kMerged ? 1 : OpenOutput(errFile), 2);
+        if (output == ProgramOutput::kClosed) ::close(1);
         ::execv(argv[0], argv.data());
         _exit(127);
     }

@@ -66,7 +66,7 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& args, ProgramOutp
         if (!CreatePipe(&reader, &out, nullptr, 0)) return;
         CloseHandle(reader);
         Inheritable(out);
-    } else {
+    } else if (output != ProgramOutput::kClosed) {
         out = OpenOutput(outFile);
     }
     HANDLE err = output == ProgramOutput::kMerged ? INVALID_HANDLE_VALUE : OpenOutput(errFile);

@@ -250,22 +250,6 @@ TEST_F(IniSaveTest, AWriterStoppedBeforeItsCommitLeavesNothing) {
     }  // stopped here, as by a handled signal
     EXPECT_EQ(read(path("out.bin")), "old image");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
-
-    // A program that ends in its signal handler removes them there.
-    AtomicFileWriter writer;
-    std::string reason;
-    ASSERT_TRUE(writer.begin(path("out.bin"), reason)) << reason;
-    RemovePendingTemporaryFiles();
-#ifdef _WIN32
-    // Before Windows 10 the name stays until the writer's handle closes (at
-    // the latest when the program ends), but the file opens no more.
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-        if (entry.path().filename() == "out.bin") continue;
-        EXPECT_FALSE(std::ifstream(entry.path()).is_open()) << entry.path();
-    }
-#else
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
-#endif
 }
 
 #ifndef _WIN32
