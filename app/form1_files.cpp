@@ -5,12 +5,27 @@
 #include <QLineEdit>
 
 #include "app/form1.h"
+#include "core/settings/settings_fields.h"
 #include "core/settings/settings_file.h"
+#include "core/text/translate.h"
 
 namespace {
 
 // File names travel as the bytes the file system knows them by.
 std::string LocalPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+// The editor takes its own values for the keys a file does not name; one
+// line says which keys and values, since a later send writes them.
+void LogMissingKeys(zaz::Log& log, const zaz::SettingsFileNumbers& numbers,
+                    const zaz::SettingsRecord& taken) {
+    std::string list;
+    for (std::size_t i = 0; i < zaz::SettingsRecord::kSize; ++i) {
+        if (!zaz::StartsField(i) || numbers.named[i]) continue;
+        list += (list.empty() ? "" : ", ") + std::string(zaz::SettingsRecord::kFieldNames[i]) +
+                "=" + std::to_string(zaz::FieldValue(taken, i));
+    }
+    if (!list.empty()) log.addLine(zaz::Tr("Nicht in der Datei, der Editor nimmt: %s", list));
+}
 
 }  // namespace
 
@@ -35,10 +50,12 @@ void TForm1::bbLoadClick() {
     // The editor's rules as set_var applies them: the device kind is the one
     // the last read showed.
     const bool sensitivity = !gbSensitivity->isHidden();
-    for (const zaz::ChangedValue& changed :
-         zaz::EditFileRecord(data, numbers, sensitivity).changed) {
+    const zaz::EditedFileRecord edited = zaz::EditFileRecord(data, numbers, sensitivity);
+    for (const zaz::ChangedValue& changed : edited.changed) {
+        if (!changed.named) continue;  // said below with the other missing keys
         log_->addLine(zaz::ChangedValueLine(changed, zaz::ChangedValueUse::Loaded));
     }
+    LogMissingKeys(*log_, numbers, edited.record);
 }
 
 void TForm1::bbSaveClick() {

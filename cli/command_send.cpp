@@ -1,6 +1,10 @@
-// send FILE / verify FILE: the settings of a settings file as the window
-// would send them after loading it, written with read-back, or compared with
-// what the device holds.
+// send FILE / verify FILE: the keys a settings file names over the device's
+// own settings, as the window would send them after loading it, written with
+// read-back, or compared with what the device holds.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "cli/cli_device.h"
 #include "cli/cli_signals.h"
 #include "cli/commands.h"
@@ -16,14 +20,45 @@ namespace zaz::cli {
 
 namespace {
 
-// A file without settings is refused: sending or comparing it would use
-// values that nobody chose.
+std::string KeyList(const std::vector<std::string>& keys) {
+    std::string list;
+    for (const std::string& key : keys) list += (list.empty() ? "" : ", ") + key;
+    return list;
+}
+
+// A file without settings is refused, and so is one that names none of the
+// record's keys: sending or comparing it would use values that nobody chose.
+// A key whose value is no integer is refused rather than sent as 0.
 bool LoadFile(CliSession& session, const std::string& path, SettingsFileData& data,
-              SettingsFileNumbers* numbers = nullptr) {
+              SettingsFileNumbers& numbers) {
     std::string error;
-    if (ReadSettingsFile(path, data, numbers, error) == SettingsFileRead::kOk) return true;
-    session.fail(error);
-    return false;
+    if (ReadSettingsFile(path, data, &numbers, error) != SettingsFileRead::kOk) {
+        session.fail(error);
+        return false;
+    }
+    if (std::ranges::none_of(numbers.named, [](bool named) { return named; })) {
+        session.fail(
+            Tr("%s nennt keinen Schlüssel der Einstellungen (wie On, Off, FlashTime).", path));
+        return false;
+    }
+    const std::vector<std::string> bad = KeysNotIntegers(numbers);
+    for (const std::string& key : bad) {
+        session.fail(Tr("%s: der Wert von %s ist keine ganze Zahl.", path, key));
+    }
+    return bad.empty();
+}
+
+// Only the keys the file names change: the others keep the device's values
+// from the connect, and the line says which.
+void MergeOverDevice(CliSession& session, SettingsFileData& file, SettingsFileNumbers& numbers,
+                     const StatusBlock& device, bool sending) {
+    const std::vector<std::string> kept = MergeFileOver(file, numbers, device.settings);
+    if (!kept.empty()) {
+        session.log.addLine(sending
+                                ? Tr("Nicht in der Datei, das Gerät behält: %s", KeyList(kept))
+                                : Tr("Nicht in der Datei, nicht verglichen: %s", KeyList(kept)));
+    }
+    if (session.report) session.report->kept(kept);
 }
 
 // The record the window would send after loading the file: the controls'
@@ -88,24 +123,29 @@ int VerifyRecord(CliSession& session, const SettingsFileData& file, const Status
 int RunSend(CliSession& session, const CommandArgs& args) {
     SettingsFileData file;
     SettingsFileNumbers numbers;
-    if (!LoadFile(session, args.at(0), file, &numbers)) return kExitFile;
+    if (!LoadFile(session, args.at(0), file, numbers)) return kExitFile;
     if (const int status = ConfirmCli(session, SendQuestion()); status != kExitOk) {
         return status;
     }
     ReadResult read;
     int status = ConnectCliDevice(session, &read);
-    if (status == kExitOk) status = SendRecord(session, file, numbers, read.block);
+    if (status == kExitOk) {
+        MergeOverDevice(session, file, numbers, read.block, true);
+        status = SendRecord(session, file, numbers, read.block);
+    }
     return FinishCliDevice(session, status);
 }
 
 int RunVerify(CliSession& session, const CommandArgs& args) {
     SettingsFileData file;
-    if (!LoadFile(session, args.at(0), file)) return kExitFile;
+    SettingsFileNumbers numbers;
+    if (!LoadFile(session, args.at(0), file, numbers)) return kExitFile;
     ReadResult read;
     int status = ConnectCliDevice(session, &read);
     if (status == kExitOk) {
         // The connect's read was the last exchange: the comparison is the rest.
         NoteWorkComplete();
+        MergeOverDevice(session, file, numbers, read.block, false);
         status = VerifyRecord(session, file, read.block);
     }
     return FinishCliDevice(session, status);

@@ -220,6 +220,8 @@ void JsonReport::device(const StatusBlock& block) {
     data_->document["settings"] = SettingsObject(block.settings);
 }
 
+void JsonReport::kept(const std::vector<std::string>& keys) { data_->document["kept"] = keys; }
+
 void JsonReport::sent(const SettingsRecord& record, const std::vector<FieldDifference>& adjusted,
                       const std::vector<std::size_t>& notHeld) {
     data_->document["sent"] = SettingsObject(record);

@@ -36,6 +36,9 @@ public:
     // The device as the connect read it: identity, kind, counter, status,
     // levels, references and the settings by file key.
     void device(const StatusBlock& block);
+    // send, verify: the record keys the file does not name, whose values
+    // the device keeps.
+    void kept(const std::vector<std::string>& keys);
     // send: keys the editor rules changed on the way, the cells that do not
     // hold what was sent.
     void sent(const SettingsRecord& record, const std::vector<FieldDifference>& adjusted,

@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/files/ini_file.h"
 #include "core/settings/editor_rules.h"
+#include "core/settings/settings_fields.h"
 #include "core/text/text_encoding.h"
 #include "core/text/translate.h"
 
@@ -30,21 +32,27 @@ constexpr std::array<SettingsRecord::Index, 15> kKeyOrder = {
     SettingsRecord::kLed2Bright,  SettingsRecord::kLed3Bright, SettingsRecord::kFlashTime,
     SettingsRecord::kLg1,         SettingsRecord::kLg2,        SettingsRecord::kReaction};
 
-// A missing key or a text that is no integer reads as 0.
-std::int64_t ReadInteger(const IniFile& ini, std::string_view key) {
-    return ini.getInt(kSection, key, 0);
+// Puts a key's number into the record: its low 16 bits for DynTime, its
+// low 8 bits for any other key.
+void SetKey(SettingsRecord& record, std::size_t index, std::int64_t value) {
+    if (index == SettingsRecord::kDynTimeHigh) {
+        record.setDynTime(static_cast<std::uint16_t>(value & 0xFFFF));
+    } else {
+        record[index] = static_cast<std::uint8_t>(value & 0xFF);
+    }
 }
 
+// A missing key or a text that is no integer reads as 0.
 SettingsFileData ReadData(const IniFile& ini, SettingsFileNumbers& numbers) {
     SettingsFileData data;
     for (SettingsRecord::Index index : kKeyOrder) {
-        const std::int64_t value = ReadInteger(ini, SettingsRecord::kFieldNames[index]);
-        numbers.byIndex[index] = value;
-        if (index == SettingsRecord::kDynTimeHigh) {
-            data.record.setDynTime(static_cast<std::uint16_t>(value & 0xFFFF));
-        } else {
-            data.record[index] = static_cast<std::uint8_t>(value & 0xFF);
-        }
+        const std::string_view key = SettingsRecord::kFieldNames[index];
+        numbers.named[index] = ini.has(kSection, key);
+        const std::optional<std::int64_t> value =
+            numbers.named[index] ? IniFile::parseInteger(ini.get(kSection, key)) : std::nullopt;
+        numbers.integer[index] = value.has_value();
+        numbers.byIndex[index] = value.value_or(0);
+        SetKey(data.record, index, numbers.byIndex[index]);
     }
     data.legend = std::string(Utf8Prefix(ini.get(kSection, kLegendKey), kLegendMaxChars));
     return data;
@@ -76,6 +84,34 @@ SettingsFileRead ReadSettingsFile(const std::string& path, SettingsFileData& out
     return SettingsFileRead::kOk;
 }
 
+std::vector<std::string> KeysNotNamed(const SettingsFileNumbers& numbers) {
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
+        if (StartsField(i) && !numbers.named[i]) keys.emplace_back(SettingsRecord::kFieldNames[i]);
+    }
+    return keys;
+}
+
+std::vector<std::string> KeysNotIntegers(const SettingsFileNumbers& numbers) {
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
+        if (StartsField(i) && numbers.named[i] && !numbers.integer[i]) {
+            keys.emplace_back(SettingsRecord::kFieldNames[i]);
+        }
+    }
+    return keys;
+}
+
+std::vector<std::string> MergeFileOver(SettingsFileData& file, SettingsFileNumbers& numbers,
+                                       const SettingsRecord& base) {
+    for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
+        if (!StartsField(i) || numbers.named[i]) continue;
+        numbers.byIndex[i] = FieldValue(base, i);
+        SetKey(file.record, i, numbers.byIndex[i]);
+    }
+    return KeysNotNamed(numbers);
+}
+
 std::vector<ChangedValue> ChangedValues(const SettingsFileNumbers& file,
                                         const SettingsRecord& sent) {
     std::vector<ChangedValue> changed;
@@ -83,8 +119,8 @@ std::vector<ChangedValue> ChangedValues(const SettingsFileNumbers& file,
         if (i == SettingsRecord::kDynTimeLow) continue;  // part of DynTime
         const int value = i == SettingsRecord::kDynTimeHigh ? sent.dynTime() : sent[i];
         if (file.byIndex[i] != value) {
-            changed.push_back(
-                {std::string(SettingsRecord::kFieldNames[i]), file.byIndex[i], value});
+            changed.push_back({std::string(SettingsRecord::kFieldNames[i]), file.byIndex[i], value,
+                               file.named[i]});
         }
     }
     return changed;
@@ -99,6 +135,10 @@ EditedFileRecord EditFileRecord(const SettingsFileData& file, const SettingsFile
 }
 
 std::string ChangedValueLine(const ChangedValue& value, ChangedValueUse use) {
+    // Only sending merges a file over the device's record.
+    if (!value.named) {
+        return Tr("%s: %d des Geräts wird als %d gesendet.", value.key, value.inFile, value.sent);
+    }
     return use == ChangedValueUse::Sent ? Tr("%s: %d aus der Datei wird als %d gesendet.",
                                              value.key, value.inFile, value.sent)
                                         : Tr("%s: %d aus der Datei wird als %d übernommen.",

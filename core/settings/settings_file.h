@@ -17,11 +17,26 @@ struct SettingsFileData {
 };
 
 // Each record key's number as the file gives it, before its low bits go
-// into the record (0 where the key is missing or holds no integer); indexed
-// by record byte, "DynTime" at byte 1.
+// into the record (0 where the key is missing or holds no integer), whether
+// the file names the key and whether its value is an integer; indexed by
+// record byte, "DynTime" at byte 1.
 struct SettingsFileNumbers {
     std::array<std::int64_t, SettingsRecord::kSize> byIndex{};
+    std::array<bool, SettingsRecord::kSize> named{};
+    std::array<bool, SettingsRecord::kSize> integer{};
 };
+
+// The record keys the file does not name, and those it names with a value
+// that is no integer, in the record's byte order ("Version" and "Legend"
+// are no record keys).
+std::vector<std::string> KeysNotNamed(const SettingsFileNumbers& numbers);
+std::vector<std::string> KeysNotIntegers(const SettingsFileNumbers& numbers);
+
+// Gives each key the file does not name the value it has in `base` (the
+// record and the number), so that only the file's own keys change `base`;
+// the keys stay not named. Returns the keys taken from `base`.
+std::vector<std::string> MergeFileOver(SettingsFileData& file, SettingsFileNumbers& numbers,
+                                       const SettingsRecord& base);
 
 enum class SettingsFileRead {
     kOk,
@@ -39,11 +54,13 @@ SettingsFileRead ReadSettingsFile(const std::string& path, SettingsFileData& out
 
 // A record key whose number in the file the record cannot hold as it stands
 // (or that the editor's rules changed), with the number in the file and the
-// value in `sent`.
+// value in `sent`. A key the file does not name has the number of the record
+// the file was merged over (see MergeFileOver), or 0.
 struct ChangedValue {
     std::string key;
     std::int64_t inFile = 0;
     int sent = 0;
+    bool named = true;
 };
 std::vector<ChangedValue> ChangedValues(const SettingsFileNumbers& file,
                                         const SettingsRecord& sent);
@@ -62,7 +79,9 @@ EditedFileRecord EditFileRecord(const SettingsFileData& file, const SettingsFile
 enum class ChangedValueUse { Sent, Loaded };
 
 // One translated line for a changed value: "LED2Bright: 5 aus der Datei wird
-// als 4 gesendet." or "... übernommen.".
+// als 4 gesendet." or "... übernommen."; for a key the file does not name,
+// whose value came from the device: "On: 120 des Geräts wird als 119
+// gesendet.".
 std::string ChangedValueLine(const ChangedValue& value, ChangedValueUse use);
 
 // Loads `path`. A file that reads but has no section "settings" loads a

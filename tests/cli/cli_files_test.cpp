@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "backends/sim/bench_config.h"
 #include "cli/exit_codes.h"
 #include "cli/run_cli.h"
+#include "core/settings/settings_record.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/program_process.h"
 #include "tests/common/test_files.h"
@@ -160,6 +162,8 @@ TEST_F(CliSettingsFiles, SendTakesWhatTheFileSaysOrRefusesIt) {
         std::string notLine;  // must not appear
         int on;               // cell 6 afterwards
         int dynTime;          // cells 1 and 2 afterwards; -1: as the bench had it
+        // When given: the only cells of the record that the send may change.
+        std::optional<std::vector<std::size_t>> onlyChanged = std::nullopt;
     } cases[] = {
         {"UTF-16 LE", Utf16(body16 + u"Legend=Tuer\r\n", false), kExitOk, "übertragen!", "", 22,
          -1},
@@ -174,6 +178,25 @@ TEST_F(CliSettingsFiles, SendTakesWhatTheFileSaysOrRefusesIt) {
          kExitOk, "DynTime: 70000 aus der Datei wird als 4460 gesendet.", "On: ", 20, 4460},
         {"256 in a byte", "[settings]\nOn=22\nOff=40\nLED2Logic=256\nFlashTime=10\n", kExitOk,
          "LED2Logic: 256 aus der Datei wird als 0 gesendet.", "", 22, -1},
+        // A file with some keys changes only those; the rules see the device's
+        // values for the others (On stays 1 % below the file's Off).
+        {"one key", "[settings]\nFlashTime=100\n", kExitOk,
+         "Nicht in der Datei, das Gerät behält: Output, DynTime, LED1Logic, LED2Logic, "
+         "LED3Logic, On, Off, Vibration, LED1Bright, LED2Bright, LED3Bright, LG1, LG2, Reaction",
+         "aus der Datei", 120, 150, std::vector<std::size_t>{12}},
+        {"a kept key the rules change", "[settings]\nOff=100\nLegend=nur Off\n", kExitOk,
+         "On: 120 des Geräts wird als 98 gesendet.", "aus der Datei", 98, 150,
+         std::vector<std::size_t>{6, 7}},
+        {"section alone", "[settings]\n", kExitFile, "nennt keinen Schlüssel der Einstellungen",
+         "übertragen!", 120, -1},
+        {"only version and legend", "[settings]\nVersion=540\nLegend=leer\n", kExitFile,
+         "nennt keinen Schlüssel der Einstellungen", "übertragen!", 120, -1},
+        {"no integer", "[settings]\nOn=22\nFlashTime=1oo\n", kExitFile,
+         "der Wert von FlashTime ist keine ganze Zahl.", "übertragen!", 120, -1},
+        {"empty value", "[settings]\nOn=\n", kExitFile, "der Wert von On ist keine ganze Zahl.",
+         "übertragen!", 120, -1},
+        {"beyond 64 bits", "[settings]\nLG1=99999999999999999999\n", kExitFile,
+         "der Wert von LG1 ist keine ganze Zahl.", "übertragen!", 120, -1},
         {"no section", "[other]\nOn=22\n", kExitFile, "enthält keine Einstellungen", "übertragen!",
          120, -1},
         {"empty", "", kExitFile, "enthält keine Einstellungen", "übertragen!", 120, -1},
@@ -184,6 +207,7 @@ TEST_F(CliSettingsFiles, SendTakesWhatTheFileSaysOrRefusesIt) {
     };
     for (const auto& c : cases) {
         std::ofstream(bench, std::ios::trunc) << "[adapter1]\n[device1]\n";
+        const auto before = cells();
         const std::string file = path("s.ini");
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
         const CliRun run = Cli({"--lang=de", "--simulate=" + bench, "--yes", "send", file});
@@ -198,11 +222,18 @@ TEST_F(CliSettingsFiles, SendTakesWhatTheFileSaysOrRefusesIt) {
         if (c.dynTime >= 0) {
             EXPECT_EQ(device[1] * 256 + device[2], c.dynTime) << c.name;
         }
-        EXPECT_EQ(ReadWholeFile(file), c.bytes) << c.name;  // the file is never changed by sending
-        if (c.status == kExitFile) {
-            const CliRun verify = Cli({"--lang=de", "--simulate=" + bench, "verify", file});
-            EXPECT_EQ(verify.status, kExitFile) << c.name;
+        if (c.onlyChanged) {
+            for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
+                if (std::ranges::find(*c.onlyChanged, i) != c.onlyChanged->end()) continue;
+                EXPECT_EQ(device[i], before[i]) << c.name << ": cell " << i;
+            }
         }
+        EXPECT_EQ(ReadWholeFile(file), c.bytes) << c.name;  // the file is never changed by sending
+        // A file that was sent verifies; one that cannot be sent cannot be verified.
+        const CliRun verify = Cli({"--lang=de", "--simulate=" + bench, "verify", file});
+        EXPECT_EQ(verify.status, c.status == kExitOk ? kExitOk : kExitFile)
+            << c.name << "\n"
+            << verify.out << verify.err;
     }
 }
 

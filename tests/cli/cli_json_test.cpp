@@ -151,11 +151,32 @@ TEST(CliJson, EachCommandHoldsItsOwnFindings) {
         {"key": "FlashTime", "device": 70, "file": 100}])"));  // Reaction 7 is sent as 2
     EXPECT_EQ(verify.at("outcome"), "device-failure");
     EXPECT_EQ(verify.at("exit_status"), kExitDevice);
+    EXPECT_EQ(verify.at("kept"), json::array());
 
     const json send = Parse(RunJson({bench(), "--yes", "send", settingsFile}).out);
     EXPECT_EQ(send.at("adjusted"), json::parse(R"([{"key": "Reaction", "file": 7, "sent": 2}])"));
     EXPECT_EQ(send.at("sent").at("FlashTime"), 100);
     EXPECT_EQ(send.at("not_held"), json::array());
+    EXPECT_EQ(send.at("kept"), json::array());
+
+    // A file with two keys: the device keeps the others, and On, kept at
+    // the device's 120, is adjusted below the file's Off.
+    const std::string partFile = WriteTempFile("part.ini", "[settings]\nOff=100\nLG1=12\n");
+    const json keptKeys = json::parse(R"(["Output", "DynTime", "LED1Logic", "LED2Logic",
+        "LED3Logic", "On", "Vibration", "LED1Bright", "LED2Bright", "LED3Bright", "FlashTime",
+        "LG2", "Reaction"])");
+    const json partVerify = Parse(RunJson({bench(), "verify", partFile}).out);
+    EXPECT_EQ(partVerify.at("differences"), json::parse(R"([
+        {"key": "Off", "device": 140, "file": 100}, {"key": "LG1", "device": 11, "file": 12}])"));
+    EXPECT_EQ(partVerify.at("kept"), keptKeys);
+    const json partSend = Parse(RunJson({bench(), "--yes", "send", partFile}).out);
+    EXPECT_EQ(partSend.at("kept"), keptKeys);
+    EXPECT_EQ(partSend.at("adjusted"), json::parse(R"([{"key": "On", "file": 120, "sent": 98}])"));
+    json sent = partSend.at("settings");
+    sent["On"] = 98;
+    sent["Off"] = 100;
+    sent["LG1"] = 12;
+    EXPECT_EQ(partSend.at("sent"), sent);
 
     const json list = Parse(RunJson({bench(), "list"}).out);
     EXPECT_EQ(list.at("port_ids"), json({2718281828u}));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings/editor_rules.h"
 #include "tests/common/test_files.h"
 
 namespace zaz {
@@ -304,6 +305,41 @@ TEST_F(SettingsFileTest, ChangedValuesNameTheNumberAsItStandsInTheFile) {
     // On=20 is 20 whatever its zeros; a text that is no integer reads as 0.
     EXPECT_EQ(lines,
               (std::vector<std::string>{"DynTime 70000 4464", "LED2Logic 256 0", "Off -1 255"}));
+}
+
+TEST_F(SettingsFileTest, AFileMergedOverARecordChangesOnlyTheKeysItNames) {
+    // Version and Legend are no record keys; LG1 is named, but no integer.
+    write(path("p.ini"), "[settings]\nVersion=540\nOff=100\nDynTime=900\nLG1=x\nLegend=L\n");
+    SettingsFileData data;
+    SettingsFileNumbers numbers;
+    std::string error;
+    ASSERT_EQ(ReadSettingsFile(path("p.ini"), data, &numbers, error), SettingsFileRead::kOk);
+    EXPECT_EQ(KeysNotIntegers(numbers), std::vector<std::string>{"LG1"});
+    const std::vector<std::string> notNamed = {
+        "Output",     "LED1Logic",  "LED2Logic",  "LED3Logic", "On",  "Vibration",
+        "LED1Bright", "LED2Bright", "LED3Bright", "FlashTime", "LG2", "Reaction"};
+    EXPECT_EQ(KeysNotNamed(numbers), notNamed);
+
+    const SettingsRecord base = editor::ApplyEditorRules(Sample().record, false);
+    EXPECT_EQ(MergeFileOver(data, numbers, base), notNamed);
+    for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
+        const bool fromFile = i == SettingsRecord::kOff || i == SettingsRecord::kDynTimeHigh ||
+                              i == SettingsRecord::kDynTimeLow || i == SettingsRecord::kLg1;
+        if (!fromFile) EXPECT_EQ(data.record[i], base[i]) << "byte " << i;
+    }
+    EXPECT_EQ(data.record[SettingsRecord::kOff], 100);
+    EXPECT_EQ(data.record.dynTime(), 900);
+    EXPECT_EQ(data.record[SettingsRecord::kLg1], 0);
+    EXPECT_EQ(data.legend, "L");
+    EXPECT_EQ(KeysNotNamed(numbers), notNamed);  // merged keys stay not named
+
+    // The base's own numbers change nothing; a value the editor changes
+    // says where it came from.
+    std::vector<std::string> lines;
+    for (const ChangedValue& v : EditFileRecord(data, numbers, false).changed) {
+        lines.push_back(ChangedValueLine(v, ChangedValueUse::Sent));
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"On: 105 des Geräts wird als 98 gesendet."});
 }
 
 #ifndef _WIN32

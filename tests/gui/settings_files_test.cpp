@@ -1,6 +1,7 @@
 // Loading and saving settings files through the window's buttons, with the
 // file dialogs answered by the test.
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <filesystem>
 
@@ -82,6 +83,35 @@ TEST_F(SettingsFiles, TheEditorsRulesApplyWhenALoadedRecordIsSaved) {
     std::string error;
     ASSERT_TRUE(zaz::LoadSettingsFile(path("odd.ini").toStdString(), saved, error)) << error;
     EXPECT_EQ(saved.record[zaz::SettingsRecord::kReaction], 2);
+}
+
+TEST_F(SettingsFiles, AFileWithSomeKeysLoadsTheEditorsValuesForTheOthersAndSaysWhich) {
+    write(path("part.ini"), "[settings]\nOff=100\nFlashTime=100\nLED2Bright=5\n");
+    load(path("part.ini"));
+    ASSERT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+    const QStringList lines = form->Memo1->toPlainText().split('\n');
+    // The file's own value that the editor changes keeps its line; the keys
+    // the file lacks are named once, with what the editor took.
+    EXPECT_TRUE(lines.contains("LED2Bright: 5 aus der Datei wird als 4 übernommen."))
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter("aus der Datei").size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter("Nicht in der Datei").size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(
+        "Nicht in der Datei, der Editor nimmt: Output=0, DynTime=10, LED1Logic=0, LED2Logic=0, "
+        "LED3Logic=0, On=0, Vibration=0, LED1Bright=1, LED3Bright=1, LG1=0, LG2=0, Reaction=0"))
+        << lines.join('\n').toStdString();
+    // The line tells what the editor holds.
+    form->set_var();
+    EXPECT_EQ(form->values().settings.dynTime(), 10);
+    EXPECT_EQ(form->values().settings[zaz::SettingsRecord::kLed1Bright], 1);
+    EXPECT_EQ(form->values().settings[zaz::SettingsRecord::kOff], 100);
+
+    // A file with every key gets no such line.
+    save(path("full.ini"));
+    form->Memo1->clear();
+    load(path("full.ini"));
+    EXPECT_FALSE(form->Memo1->toPlainText().contains("Nicht in der Datei"))
+        << form->Memo1->toPlainText().toStdString();
 }
 
 TEST_F(SettingsFiles, CancelledDialogsLoadAndWriteNothing) {
