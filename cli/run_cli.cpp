@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -125,6 +126,14 @@ int CheckOutput(std::ostream& out, std::ostream& err, int status) {
     return status == kExitOk ? kExitFile : status;
 }
 
+// The stop check of the wait for the bench's lock: a signal that arrives
+// during the wait ends it; one noted earlier (the work stopped already) does
+// not, so that the changes made until then still go back.
+std::function<int()> NewStopSignalCheck() {
+    const bool stoppedBefore = StopRequested();
+    return [stoppedBefore] { return !stoppedBefore || SecondStopRequested() ? StopSignal() : 0; };
+}
+
 // The simulated bench runs in virtual time unless --realtime asks otherwise.
 // Real adapters always use real time: the device needs its pauses.
 int RunCommand(const CliCommand& command, const CliOptions& options, std::ostream& out,
@@ -140,7 +149,9 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
     StreamLog log(logOut, &err, MergedStreams(out, err));
     std::optional<JsonReport> report;
     if (options.json) report.emplace(out, command.name);
-    Backend backend = MakeBackend(options.backend, clock);
+    BackendOptions backendOptions = options.backend;
+    backendOptions.sayWhileWaiting = [&err](const std::string& line) { err << line << std::endl; };
+    Backend backend = MakeBackend(backendOptions, clock);
     if (!backend.api) {
         log.addError(backend.error);
         const int status = backend.badFile ? kExitFile : kExitNoAdapter;
@@ -156,9 +167,15 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
     if (StoppedBySignal(session)) status = StopExitStatus();
     std::string warning;
     std::string error;
-    if (!FinishBackend(backend, warning, error)) {
+    backend.benchLockWait.stopSignal = NewStopSignalCheck();
+    int stoppedBy = 0;
+    if (!FinishBackend(backend, warning, error, &stoppedBy)) {
         err << error << '\n';
-        if (status == kExitOk) status = kExitFile;
+        if (stoppedBy != 0) {
+            status = 128 + stoppedBy;
+        } else if (status == kExitOk) {
+            status = kExitFile;
+        }
     }
     if (!warning.empty()) err << warning << '\n';
     if (report) report->print(status);
