@@ -14,6 +14,9 @@
 //                       device operation runs; a second operation is refused
 //   window_clock.h      the clock whose long sleeps let the windows repaint
 //   window_help.*       --help and --version, printed before any window
+//   window_run.*        both windows, the message loop and the end of the run
+//   run_end.*           the bench's write-back and the trace's end at close
+//   window_signals.*    SIGTERM, SIGINT and SIGHUP as a close request
 //   memo_log.*          the log console as the core's Log
 //   prompts.*           questions, file dialogs and beeps, answerable by tests
 //   guarded.h           no exception leaves an event handler
@@ -52,12 +55,14 @@ class QSlider;
 class QTimer;
 class TForm2;
 class MemoLog;
+class RunEnd;
 
 // What the window works with; owned by the program's start-up code.
 struct AppServices {
     zaz::FtdiApi& api;
     zaz::Clock& clock;
     Prompts& prompts;
+    RunEnd* runEnd = nullptr;  // the end of the run at close (run_end.h); none in most tests
 };
 
 // Colours that operations give to the adapter list.

@@ -21,6 +21,7 @@
 #include "app/guarded.h"
 #include "app/memo_log.h"
 #include "app/preferences.h"
+#include "app/run_end.h"
 #include "app/translate_widgets.h"
 #include "app/window_clock.h"
 #include "core/text/translate.h"
@@ -116,6 +117,8 @@ void TForm1::FormClose() {
     values_.ComPortIndex = cbCom->currentIndex();
     SavePreferences();
     closeLink();
+    // While the window still stands, so that a failure is said in a box.
+    if (services_.runEnd) services_.runEnd->finish(this, prompts());
 }
 
 void TForm1::LoadPreferences() {

@@ -1,23 +1,17 @@
-// Start of the window program: options, language, adapter library, the two
-// windows, the message loop.
+// Start of the window program: options, language, adapter library; then the
+// windows and the end of the run (window_run.h).
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
-#include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <memory>
 #include <string>
 
-#include "app/form1.h"
-#include "app/form2.h"
 #include "app/prompts.h"
-#include "app/translate_widgets.h"
 #include "app/window_clock.h"
 #include "app/window_help.h"
+#include "app/window_run.h"
 #include "app/window_style.h"
 #include "backends/backend_select.h"
 #include "core/clock.h"
@@ -28,10 +22,10 @@ namespace {
 
 constexpr char kApplicationTitle[] = "ZI-Zazodur";
 
-// Exit statuses.
-constexpr int kExitStartFailed = 1;
+// Exit statuses (window_run.h has those of the run).
+constexpr int kExitStartFailed = kWindowExitStartFailed;
 constexpr int kExitUsage = 2;
-constexpr int kExitBadBenchFile = 3;
+constexpr int kExitBadBenchFile = kWindowExitBadFile;
 constexpr int kExitNoBackend = 4;
 
 constexpr char kQuitWhenShown[] = "--quit-when-shown";
@@ -52,7 +46,7 @@ bool AsksFor(int argc, char** argv, const char* option, const char* shortOption)
 // Consumed by LanguageFromArguments; here only skipped. Returns how many
 // arguments belong to a language option at `index`.
 int LanguageOptionLength(int argc, char** argv, int index) {
-    if (std::strncmp(argv[index], "--lang=", 7) == 0) return 1;
+    if (std::strncmp(argv[index], "--lang=", 7) == 0) return argv[index][7] != '\0' ? 1 : 0;
     if (std::strcmp(argv[index], "--lang") == 0) return index + 1 < argc ? 2 : 0;
     return 0;
 }
@@ -68,8 +62,8 @@ bool ParseOptions(int argc, char** argv, zaz::BackendOptions& options, std::stri
             ++i;
             continue;
         }
-        if (std::strcmp(argv[i], "--lang") == 0) {
-            error = zaz::Tr("Der Option %s fehlt ihr Wert.", "--lang");
+        if (std::strcmp(argv[i], "--lang") == 0 || std::strcmp(argv[i], "--lang=") == 0) {
+            error = zaz::Tr("Der Option %s fehlt ihr Wert.", argv[i]);
             return false;
         }
         const int used = zaz::ParseBackendOption(argc, argv, i, options, error);
@@ -81,43 +75,6 @@ bool ParseOptions(int argc, char** argv, zaz::BackendOptions& options, std::stri
         i += used;
     }
     return true;
-}
-
-void ShowStartError(const QString& text) {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    QMessageBox::critical(nullptr, QString::fromLatin1(kApplicationTitle), text);
-}
-
-// Builds both windows and runs the loop. Form1 comes first: the EEPROM
-// window works on its link and log.
-int RunWindows(AppServices services, bool quitWhenShown) {
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
-    try {
-        form1 = std::make_unique<TForm1>(services);
-        form2 = std::make_unique<TForm2>(*form1);
-        form2->hide();
-        form1->setForm2(form2.get());
-        form1->FormCreate();
-        TranslateWidgetTree(form2.get());  // the EEPROM window speaks the same language
-        form1->show();
-        if (quitWhenShown) {
-            // The loop runs once: the window has been shown and laid out.
-            QTimer::singleShot(0, form1.get(), [window = form1.get()] {
-                QApplication::exit(window->isVisible() ? 0 : kExitStartFailed);
-            });
-        }
-    } catch (const std::exception& e) {
-        ShowStartError(QString::fromLocal8Bit(e.what()));
-        return kExitStartFailed;
-    } catch (...) {
-        ShowStartError(QStringLiteral("unknown error"));
-        return kExitStartFailed;
-    }
-    const int status = QApplication::exec();
-    form1->setForm2(nullptr);
-    form2.reset();
-    return status;
 }
 
 }  // namespace
@@ -143,6 +100,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", note.c_str());
     }
     zaz::BackendOptions options;
+    options.sayWhileWaiting = [](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    };
     std::string error;
     if (!ParseOptions(argc, argv, options, error)) {
         // A script that starts the window wrongly gets the reason and a
@@ -168,14 +128,5 @@ int main(int argc, char** argv) {
         return backend.badFile ? kExitBadBenchFile : kExitNoBackend;
     }
     QtPrompts prompts;
-    int status =
-        RunWindows(AppServices{*backend.api, clock, prompts}, AsksForQuitWhenShown(argc, argv));
-    // The window is gone: what is left to say goes to standard error.
-    std::string warning;
-    if (!zaz::FinishBackend(backend, warning, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        if (status == 0) status = kExitBadBenchFile;
-    }
-    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
-    return status;
+    return RunWindows(backend, clock, prompts, AsksForQuitWhenShown(argc, argv));
 }

@@ -31,8 +31,11 @@ std::unique_ptr<FtdiApi> MakeSimulated(const BackendOptions& options, Clock& clo
     std::error_code missing;
     const bool kept = options.benchFile.empty() && !backend.benchMemoryFile.empty() &&
                       std::filesystem::exists(PathFromUtf8(backend.benchMemoryFile), missing);
+    backend.benchLockWait =
+        BenchLockWait(backend.benchMemoryFile, options.benchLockBound, options.sayWhileWaiting, {});
     if ((!options.benchFile.empty() || kept) &&
-        !LoadBenchFileInTurn(backend.benchMemoryFile, bench, backend.error)) {
+        !LoadBenchFileInTurn(backend.benchMemoryFile, bench, backend.error,
+                             backend.benchLockWait)) {
         backend.badFile = true;
         return nullptr;
     }
@@ -137,12 +140,13 @@ std::string TraceTargetRefusal(const std::string& traceFile, const std::string& 
     return {};
 }
 
-bool FinishBackend(Backend& backend, std::string& warning, std::string& error) {
+bool FinishBackend(Backend& backend, std::string& warning, std::string& error, int* stoppedBy) {
     warning.clear();
     error.clear();
     bool ok = true;
     if (backend.sim && backend.benchAtStart && !backend.benchMemoryFile.empty()) {
-        ok = KeepBenchMemory(*backend.sim, *backend.benchAtStart, backend.benchMemoryFile, error);
+        ok = KeepBenchMemory(*backend.sim, *backend.benchAtStart, backend.benchMemoryFile, error,
+                             backend.benchLockWait, stoppedBy);
     }
     std::string reason;
     if (backend.trace && !backend.trace->finish(reason)) {

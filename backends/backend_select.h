@@ -3,11 +3,14 @@
 // the real adapters (libftdi on Linux, the D2XX library on Windows) by
 // default, the simulated bench with --simulate[=FILE], and the wire trace
 // around either with --trace FILE.
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/clock.h"
+#include "core/files/file_lock.h"
 #include "core/link/ftdi_api.h"
 #include "core/text/help_rows.h"
 
@@ -20,6 +23,11 @@ struct BackendOptions {
     // The other files the run reads or writes (besides the bench file): the
     // trace must be none of them.
     std::vector<std::string> runFiles;
+    // The wait for the lock on the bench file (at the write-back; on Windows
+    // also at the start): its bound, and where the line that another run
+    // holds the bench goes.
+    std::chrono::milliseconds benchLockBound = LockWaitBoundFromEnvironment();
+    std::function<void(const std::string&)> sayWhileWaiting;
 };
 
 class SimFtdi;
@@ -37,13 +45,17 @@ struct Backend {
     std::shared_ptr<const BenchMemory> benchAtStart;  // the memory as the run found it
     TraceFtdi* trace = nullptr;                       // the trace around it, if tracing
     std::string traceFile;
+    // From BackendOptions; a front end sets its stopSignal before FinishBackend.
+    LockWait benchLockWait;
 };
 
 // Ends a run: the cells that the run changed on the simulated devices go
 // back into the bench file, and the trace is completed. A write-back that
 // failed or a trace that could not be written to its end gives false and
-// `error` (a line each).
-bool FinishBackend(Backend& backend, std::string& warning, std::string& error);
+// `error` (a line each); a signal that ended the wait for the bench's lock
+// is given in `stoppedBy`.
+bool FinishBackend(Backend& backend, std::string& warning, std::string& error,
+                   int* stoppedBy = nullptr);
 
 // The simulated bench runs on `clock` (virtual time on the command line and
 // in tests, real time in the window); the trace stamps its lines from it.

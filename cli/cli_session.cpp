@@ -11,8 +11,7 @@ namespace zaz::cli {
 
 std::optional<std::uint32_t> ChosenPortId(CliSession& session) {
     if (session.options.port) return *session.options.port;
-    // Only the adapters that the link can open are worth choosing from.
-    const auto adapters = ListAdapters(session.api, kOpenMaxAdapters);
+    const auto adapters = ListAdapters(session.api, 1);
     if (adapters.empty()) return std::nullopt;
     return adapters.front().portId;
 }

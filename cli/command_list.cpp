@@ -8,8 +8,10 @@
 namespace zaz::cli {
 
 int RunList(CliSession& session, const CommandArgs&) {
-    const std::vector<AdapterEntry> adapters = SearchAdapters(session.api, session.log);
-    if (session.report) session.report->adapters(adapters);
+    bool moreAttached = false;
+    const std::vector<AdapterEntry> adapters =
+        SearchAdapters(session.api, session.log, &moreAttached);
+    if (session.report) session.report->adapters(adapters, moreAttached);
     if (adapters.empty()) {
         session.fail(Tr("Kein nutzbarer Adapter gefunden."));
         return kExitNoAdapter;

@@ -191,10 +191,11 @@ JsonReport::~JsonReport() = default;
 
 void JsonReport::portId(std::uint32_t id) { data_->document["port_id"] = id; }
 
-void JsonReport::adapters(const std::vector<AdapterEntry>& found) {
+void JsonReport::adapters(const std::vector<AdapterEntry>& found, bool moreAttached) {
     Json ids = Json::array();
     for (const AdapterEntry& entry : found) ids.push_back(entry.portId);
     data_->document["port_ids"] = ids;
+    data_->document["more_adapters_attached"] = moreAttached;
 }
 
 void JsonReport::identity(const IdentityBlock& identity) {

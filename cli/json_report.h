@@ -31,7 +31,7 @@ public:
     JsonReport& operator=(const JsonReport&) = delete;
 
     void portId(std::uint32_t id);
-    void adapters(const std::vector<AdapterEntry>& found);
+    void adapters(const std::vector<AdapterEntry>& found, bool moreAttached);
     void identity(const IdentityBlock& identity);
     // The device as the connect read it: identity, kind, counter, status,
     // levels, references and the settings by file key.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -137,6 +138,14 @@ int CheckOutput(std::ostream& out, std::ostream& err, int status) {
     return status == kExitOk ? kExitFile : status;
 }
 
+// The stop check of the wait for the bench's lock: a signal that arrives
+// during the wait ends it; one noted earlier (the work stopped already) does
+// not, so that the changes made until then still go back.
+std::function<int()> NewStopSignalCheck() {
+    const bool stoppedBefore = StopRequested();
+    return [stoppedBefore] { return !stoppedBefore || SecondStopRequested() ? StopSignal() : 0; };
+}
+
 // The simulated bench runs in virtual time unless --realtime asks otherwise.
 // Real adapters always use real time: the device needs its pauses.
 int RunCommand(const CliCommand& command, const CliOptions& options, std::ostream& out,
@@ -153,6 +162,7 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
     if (options.json) report.emplace(out, command.name);
     BackendOptions backendOptions = options.backend;
     if (command.files) backendOptions.runFiles = command.files(options.args);
+    backendOptions.sayWhileWaiting = [&err](const std::string& line) { err << line << std::endl; };
     Backend backend = MakeBackend(backendOptions, clock);
     if (!backend.api) {
         log.addError(backend.error);
@@ -177,9 +187,15 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
     }
     std::string warning;
     std::string error;
-    if (!FinishBackend(backend, warning, error)) {
+    backend.benchLockWait.stopSignal = NewStopSignalCheck();
+    int stoppedBy = 0;
+    if (!FinishBackend(backend, warning, error, &stoppedBy)) {
         err << error << '\n';
-        if (status == kExitOk) status = kExitFile;
+        if (stoppedBy != 0) {
+            status = 128 + stoppedBy;
+        } else if (status == kExitOk) {
+            status = kExitFile;
+        }
     }
     if (!warning.empty()) err << warning << '\n';
     if (report) report->print(status);

@@ -93,6 +93,9 @@ DeviceConfig DefaultDevice();
 AdapterConfig DefaultAdapter(std::uint32_t portId);
 BenchConfig DefaultBench();
 
+// The largest bench file that is read (and that a write-back makes).
+inline constexpr std::size_t kMaxBenchFileBytes = std::size_t{1} << 20;
+
 // Reads a bench file; on failure `out` is unchanged and `error` says why.
 bool LoadBenchFile(const std::string& path, BenchConfig& out, std::string& error);
 bool ParseBenchText(std::string_view text, BenchConfig& out, std::string& error);

@@ -20,8 +20,6 @@
 namespace zaz {
 namespace {
 
-constexpr std::size_t kMaxBenchBytes = std::size_t{1} << 20;
-
 std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -409,7 +407,7 @@ bool ParseBenchText(std::string_view text, BenchConfig& out, std::string& error)
 
 bool LoadBenchFile(const std::string& path, BenchConfig& out, std::string& error) {
     std::string text;
-    if (!ReadTextFile(path, kMaxBenchBytes, text, error)) {
+    if (!ReadTextFile(path, kMaxBenchFileBytes, text, error)) {
         error = Tr("Bench-Datei: %s", error);
         return false;
     }

@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <system_error>
 
 #include "backends/sim/bench_config.h"
-#include "backends/sim/bench_lock.h"
 #include "core/files/ini_file.h"
 #include "core/files/utf8_path.h"
 #include "core/platform/user_folders.h"
+#include "core/settings/device_cells.h"
 #include "core/settings/settings_record.h"
 #include "core/text/translate.h"
 
@@ -45,6 +46,26 @@ std::string KeyOfCell(const IniFile& ini, const std::string& section, int cell) 
     return "cell." + std::to_string(cell);
 }
 
+// A counter cell's value as a count: an erased cell counts none.
+int CountIn(std::uint8_t value) { return value == cells::kErased ? 0 : value; }
+
+// The counters of calibrations and updates merge as events: runs at the same
+// time each add what they counted, up to the device's own stop at 254.
+void KeepCounter(IniFile& ini, const std::string& section, int cell, int events,
+                 const DeviceConfig& now) {
+    constexpr int kCounterStop = 0xFE;
+    const int merged =
+        std::min(kCounterStop, CountIn(now.cells[static_cast<std::size_t>(cell)]) + events);
+    ini.setInt(section, KeyOfCell(ini, section, cell), merged);
+}
+
+// The events the device counted in this run, by counter cell.
+int CountedEvents(SimDevice& device, int cell) {
+    return cell == cells::kCalibrationCount ? device.countedCalibrations()
+           : cell == cells::kUpdateCount    ? device.countedUpdates()
+                                            : 0;
+}
+
 // The changes of one device since the start of the run, set as keys over
 // what the file holds now (`now`), so that cells another run changed
 // meanwhile stay as that run left them.
@@ -57,6 +78,10 @@ void KeepDevice(IniFile& ini, const std::string& section, SimDevice& device,
         return changed(cell) ? device.cell(cell) : now.cells[static_cast<std::size_t>(cell)];
     };
     for (int cell = 0; cell < 256; ++cell) {
+        if (const int events = CountedEvents(device, cell); events > 0) {
+            KeepCounter(ini, section, cell, events, now);
+            continue;
+        }
         if (!changed(cell)) continue;
         const std::string key = KeyOfCell(ini, section, cell);
         if (key == SettingsRecord::kFieldNames[SettingsRecord::kDynTimeHigh]) {
@@ -76,6 +101,7 @@ void KeepDevice(IniFile& ini, const std::string& section, SimDevice& device,
 }
 
 bool DeviceChanged(SimDevice& device, const DeviceMemory& atStart) {
+    if (device.countedCalibrations() > 0 || device.countedUpdates() > 0) return true;
     for (int cell = 0; cell < 256; ++cell) {
         if (device.cell(cell) != atStart.cells[static_cast<std::size_t>(cell)]) return true;
     }
@@ -125,6 +151,13 @@ bool WriteBack(SimFtdi& bench, const BenchMemory& atStart, const std::string& pa
                    *now.adapters[i].device);
     }
     if (exists && ini.text() == before) return true;
+    if (ini.bytes().size() > kMaxBenchFileBytes) {
+        error =
+            Tr("die Datei würde größer als %d KiB, und ein Prüfplatz dieser Größe lässt "
+               "sich nicht mehr lesen",
+               static_cast<int>(kMaxBenchFileBytes / 1024));
+        return false;
+    }
     return ini.save(path, error);
 }
 
@@ -162,19 +195,43 @@ std::string DefaultBenchStateFile() {
     return PathToUtf8(PathFromUtf8(folder) / "zazodur" / "bench.ini");
 }
 
-bool LoadBenchFileInTurn(const std::string& path, BenchConfig& bench, std::string& error) {
+LockWait BenchLockWait(const std::string& path, std::chrono::milliseconds bound,
+                       std::function<void(const std::string&)> say,
+                       std::function<int()> stopSignal) {
+    LockWait wait;
+    wait.bound = bound;
+    wait.stopSignal = std::move(stopSignal);
+    if (say) {
+        const long seconds = static_cast<long>((bound.count() + 999) / 1000);
+        wait.onLongWait = [path, seconds, say = std::move(say)](long holder) {
+            say(holder != 0
+                    ? Tr("Ein anderer Lauf (Prozess %ld) hält den Prüfplatz %s; dieser Lauf "
+                         "wartet bis zu %ld s darauf.",
+                         holder, path, seconds)
+                    : Tr("Ein anderer Lauf hält den Prüfplatz %s; dieser Lauf wartet bis zu %ld s "
+                         "darauf.",
+                         path, seconds));
+        };
+    }
+    return wait;
+}
+
+bool LoadBenchFileInTurn(const std::string& path, BenchConfig& bench, std::string& error,
+                         [[maybe_unused]] const LockWait& wait) {
 #ifdef _WIN32
-    BenchLock lock;
+    FileLock lock;
     std::string unlocked;
+    int signal = 0;
     // Without a lock file (a folder this user may not write) nobody writes
-    // the bench back there either, and the read goes ahead alone.
-    (void)lock.take(PathToUtf8(LockFileFor(BenchFileFor(path))), unlocked);
+    // the bench back there either, and the read goes ahead alone; so it does
+    // when the wait ends unanswered.
+    (void)lock.take(PathToUtf8(LockFileFor(BenchFileFor(path))), wait, unlocked, signal);
 #endif
     return LoadBenchFile(path, bench, error);
 }
 
 bool KeepBenchMemory(SimFtdi& bench, const BenchMemory& atStart, const std::string& path,
-                     std::string& error) {
+                     std::string& error, const LockWait& wait, int* stoppedBy) {
     bool changed = false;
     const std::size_t count = std::min(bench.adapterCount(), atStart.devices.size());
     for (std::size_t i = 0; i < count && !changed; ++i) {
@@ -187,13 +244,31 @@ bool KeepBenchMemory(SimFtdi& bench, const BenchMemory& atStart, const std::stri
     std::error_code failure;
     fs::create_directories(file.parent_path(), failure);
     std::string reason;
-    BenchLock lock;
-    if (!lock.take(PathToUtf8(LockFileFor(file)), reason) ||
-        !WriteBack(bench, atStart, path, reason)) {
-        error = Tr("Der Speicher des simulierten Geräts bleibt ungesichert: %s", reason);
-        return false;
+    FileLock lock;
+    int signal = 0;
+    switch (lock.take(PathToUtf8(LockFileFor(file)), wait, reason, signal)) {
+        case LockOutcome::kTaken:
+            if (WriteBack(bench, atStart, path, reason)) return true;
+            break;
+        case LockOutcome::kFailed:
+            break;
+        case LockOutcome::kTimedOut:
+            error =
+                Tr("Ein anderer Lauf hält den Prüfplatz %s noch immer; die Änderungen dieses "
+                   "Laufs am Gerät wurden nicht in die Prüfplatzdatei geschrieben.",
+                   path);
+            return false;
+        case LockOutcome::kStopped:
+            if (stoppedBy) *stoppedBy = signal;
+            error =
+                Tr("Das Warten auf den Prüfplatz %s wurde durch ein Signal beendet; die "
+                   "Änderungen dieses Laufs am Gerät wurden nicht in die Prüfplatzdatei "
+                   "geschrieben.",
+                   path);
+            return false;
     }
-    return true;
+    error = Tr("Der Speicher des simulierten Geräts bleibt ungesichert: %s", reason);
+    return false;
 }
 
 }  // namespace zaz

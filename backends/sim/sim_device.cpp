@@ -130,6 +130,7 @@ std::vector<std::uint8_t> SimDevice::measure() {
         std::uint8_t& count = cells_[cells::kCalibrationCount];
         if (count == cells::kErased) count = 0;
         if (count < 0xFE) ++count;  // 0xFF would read as erased
+        ++countedCalibrations_;
     }
     std::vector<std::uint8_t> reply = {static_cast<std::uint8_t>(value >> 8),
                                        static_cast<std::uint8_t>(value & 0xFF)};
@@ -154,6 +155,7 @@ std::vector<std::uint8_t> SimDevice::receiveInBootloader(std::uint8_t byte, std:
         std::uint8_t& count = cells_[cells::kUpdateCount];
         if (count == cells::kErased) count = 0;
         if (count < 0xFE) ++count;
+        ++countedUpdates_;
         mode_ = Mode::Operating;
     }
     return answer;

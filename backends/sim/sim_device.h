@@ -40,6 +40,10 @@ public:
     std::uint16_t reference(int speed) const { return references_[speed]; }
     std::uint32_t counter() const { return counter_; }
     int powerUps() const { return powerUps_; }
+    // Calibrations and updates counted since the device was made (also past
+    // the stop of their cells at 254).
+    int countedCalibrations() const { return countedCalibrations_; }
+    int countedUpdates() const { return countedUpdates_; }
     // The bootloader with the flash it programs (application area).
     SimBootloader& bootloader() { return bootloader_; }
     const std::vector<std::uint8_t>& flash() const { return bootloader_.flash(); }
@@ -73,6 +77,8 @@ private:
     std::array<std::uint16_t, 3> references_;
     std::array<std::uint16_t, 3> calibrationValues_;
     std::uint32_t counter_;
+    int countedCalibrations_ = 0;
+    int countedUpdates_ = 0;
     DeviceMeasurements measurements_;
     std::uint8_t status_;
     std::uint8_t firmwareVersion_;

@@ -39,7 +39,10 @@ FtStatus TraceFtdi::line(const std::string& text, FtStatus status) {
     *out_ << (clock_.nowUs() - startUs_) / 1000 << ' ' << text;
     if (status != FtOk) *out_ << " status " << status;
     *out_ << '\n' << std::flush;
-    if (!*out_ && failure_ == 0) failure_ = errno ? errno : EIO;
+    if (!*out_ && failure_ == 0) {
+        failure_ = errno ? errno : EIO;
+        if (onFailure_) onFailure_(std::strerror(failure_));
+    }
     return status;
 }
 

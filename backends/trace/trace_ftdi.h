@@ -5,9 +5,11 @@
 // Status polls are written only when their answer changes, so waiting for
 // the transmit queue does not flood the trace.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/link/ftdi_api.h"
@@ -44,6 +46,11 @@ public:
     // Flushes the trace; false with the reason when a line could not be
     // written (a full disk, /dev/full), so a run does not end as if traced.
     bool finish(std::string& reason);
+    // Called once with the reason when the first line cannot be written, so
+    // a window can say so while the run goes on.
+    void setOnFailure(std::function<void(const std::string& reason)> onFailure) {
+        onFailure_ = std::move(onFailure);
+    }
 
 private:
     // Writes "<ms> <text>" plus the status when the call failed, and flushes.
@@ -55,6 +62,7 @@ private:
     std::int64_t startUs_;
     std::string lastStatus_;  // the last status poll written
     int failure_ = 0;         // errno of the first line that could not be written
+    std::function<void(const std::string&)> onFailure_;
 };
 
 // "f0 ff ef": bytes as two lower-case hex digits each, single blanks between.

@@ -8,8 +8,10 @@ namespace {
 constexpr const char* kSearchEndLine = "-----------------------------------";
 }
 
-std::vector<AdapterEntry> SearchAdapters(FtdiApi& api, Log& log) {
-    std::vector<AdapterEntry> entries = ListAdapters(api, kSearchMaxAdapters);
+std::vector<AdapterEntry> SearchAdapters(FtdiApi& api, Log& log, bool* moreAttached) {
+    bool more = false;
+    std::vector<AdapterEntry> entries = ListAdapters(api, kSearchMaxAdapters, &more);
+    if (moreAttached) *moreAttached = more;
     const int found = static_cast<int>(entries.size());
     log.addLine(Tr("------ Suche Ports ------"));
     // German keeps one form for every count, as the report has always read;
@@ -21,6 +23,12 @@ std::vector<AdapterEntry> SearchAdapters(FtdiApi& api, Log& log) {
         log.addLine(Tr("%d. port-ID: %lu", number++, entry.portId));
     }
     log.addLine(kSearchEndLine);
+    if (more) {
+        log.addLine(
+            Tr("Mehr als %d nutzbare Adapter sind angeschlossen; nur die ersten %d sind "
+               "aufgeführt und wählbar.",
+               kSearchMaxAdapters, kSearchMaxAdapters));
+    }
     for (const std::string& line : AccessDeniedLines(api)) log.addLine(line);
     return entries;
 }

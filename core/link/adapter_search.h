@@ -11,8 +11,10 @@ namespace zaz {
 
 // Writes "------ Suche Ports ------", "%d Ports gefunden:", one
 // "%d. port-ID: %lu" line per adapter and the closing line of 35 hyphens,
-// then the lines of AccessDeniedLines when the system refused any adapter.
-std::vector<AdapterEntry> SearchAdapters(FtdiApi& api, Log& log);
+// then a line when more usable adapters are attached than listed (also
+// given in `moreAttached`), and the lines of AccessDeniedLines when the
+// system refused any adapter.
+std::vector<AdapterEntry> SearchAdapters(FtdiApi& api, Log& log, bool* moreAttached = nullptr);
 
 // When adapters of the last device list could not be opened for lack of
 // permission: how many, and what gives the user access (the udev rule, the

@@ -62,26 +62,48 @@ FtStatus ReadPortId(FtdiApi& api, std::uint32_t libraryIndex, std::uint32_t& por
     return status;
 }
 
-std::vector<AdapterEntry> ListAdapters(FtdiApi& api, int maximum) {
+namespace {
+
+// Walks the usable adapters in the library's order, at most `maximum`, and
+// hands each to `visit` until it returns true. Returns whether `visit`
+// stopped the walk.
+template <typename Visit>
+bool ForUsableAdapters(FtdiApi& api, int maximum, Visit visit) {
     std::uint32_t count = 0;
     if (api.createDeviceInfoList(count) != FtOk) count = 0;
-    std::vector<AdapterEntry> entries;
-    for (std::uint32_t index = 0; index < count && std::ssize(entries) < maximum; ++index) {
+    int usable = 0;
+    for (std::uint32_t index = 0; index < count && usable < maximum; ++index) {
         std::uint32_t portId = 0;
-        if (ReadPortId(api, index, portId) == FtOk) entries.push_back({portId, index});
+        if (ReadPortId(api, index, portId) != FtOk) continue;
+        ++usable;
+        if (visit(AdapterEntry{portId, index})) return true;
     }
+    return false;
+}
+
+}  // namespace
+
+std::vector<AdapterEntry> ListAdapters(FtdiApi& api, int maximum, bool* moreAttached) {
+    std::vector<AdapterEntry> entries;
+    const int walked = moreAttached ? maximum + 1 : maximum;
+    const bool more = ForUsableAdapters(api, walked, [&](const AdapterEntry& entry) {
+        if (std::ssize(entries) == maximum) return true;
+        entries.push_back(entry);
+        return false;
+    });
+    if (moreAttached) *moreAttached = more;
     return entries;
 }
 
 FtHandle OpenAdapter(FtdiApi& api, std::uint32_t portId, std::uint32_t baud) {
-    for (const AdapterEntry& entry : ListAdapters(api, kOpenMaxAdapters)) {
-        if (entry.portId != portId) continue;
-        FtHandle handle = 0;
-        if (api.open(entry.libraryIndex, handle) != FtOk) return 0;
+    FtHandle handle = 0;
+    ForUsableAdapters(api, kSearchMaxAdapters, [&](const AdapterEntry& entry) {
+        if (entry.portId != portId) return false;
+        if (api.open(entry.libraryIndex, handle) != FtOk) handle = 0;
         if (handle != 0) SetLineParameters(api, handle, baud);
-        return handle;
-    }
-    return 0;
+        return true;
+    });
+    return handle;
 }
 
 bool EnsureLink(FtdiApi& api, FtHandle& place, std::uint32_t portId, std::uint32_t baud) {

@@ -36,18 +36,22 @@ struct AdapterEntry {
 };
 
 inline constexpr std::uint32_t kLinkBaud = 2400;
+// The search lists at most this many usable adapters, and opening looks at
+// the same ones, so every adapter listed can be chosen.
 inline constexpr int kSearchMaxAdapters = 50;
-inline constexpr int kOpenMaxAdapters = 20;
 
 // 0 and the port-ID, or the failing library status (FtNotSupported for an
 // adapter of another type).
 FtStatus ReadPortId(FtdiApi& api, std::uint32_t libraryIndex, std::uint32_t& portId);
 
-// Usable adapters in the library's order, at most `maximum`.
-std::vector<AdapterEntry> ListAdapters(FtdiApi& api, int maximum);
+// Usable adapters in the library's order, at most `maximum`. With
+// `moreAttached` the search looks for one usable adapter beyond them (and
+// stops there) and says whether it found one.
+std::vector<AdapterEntry> ListAdapters(FtdiApi& api, int maximum, bool* moreAttached = nullptr);
 
 // A handle opened at `baud` 8N1, no flow control, read time-out kReadTimeoutMs; 0
-// when no usable adapter among the first 20 has this port-ID or open fails.
+// when no usable adapter among the first kSearchMaxAdapters has this port-ID
+// or open fails. Adapters after the first match are not touched.
 FtHandle OpenAdapter(FtdiApi& api, std::uint32_t portId, std::uint32_t baud);
 
 // Opens the link into `place` unless it is open already. Returns whether the

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "core/files/utf8_path.h"
 #include "core/text/translate_platform.h"
@@ -66,38 +67,68 @@ std::string CatalogLanguage(const std::string& programDir, const std::string& la
     return {};
 }
 
+namespace {
+
+// The one fallback chain, the same on every platform: the language with its
+// territory ("en_GB" from "en_GB.UTF-8@euro"), then the language alone
+// ("en"); German when neither has a catalog. Nothing for a text that is no
+// language code (a path, a list with ':').
+std::vector<std::string> LanguageChain(const std::string& language) {
+    if (!isLanguageCode(language)) return {};
+    const std::string withTerritory = language.substr(0, language.find_first_of("@."));
+    const std::string alone = withTerritory.substr(0, withTerritory.find_first_of("_-"));
+    std::vector<std::string> chain = {withTerritory};
+    if (alone != withTerritory) chain.push_back(alone);
+    return chain;
+}
+
+// Whether `language` asks for German ("de", "de_AT.UTF-8").
+bool AsksForGerman(const std::string& language) {
+    const std::vector<std::string> chain = LanguageChain(language);
+    return !chain.empty() && SameLetters(chain.back(), kDefaultLanguage);
+}
+
+}  // namespace
+
+std::string ChosenLanguage(const std::string& programDir, const std::string& language) {
+    for (const std::string& candidate : LanguageChain(language)) {
+        // "EN" finds the catalog "en".
+        if (std::string catalog = CatalogLanguage(programDir, candidate); !catalog.empty()) {
+            return catalog;
+        }
+    }
+    return kDefaultLanguage;
+}
+
 std::string LanguageNote(const std::string& programDir, const std::string& language) {
-    if (SameLetters(language, kDefaultLanguage) || !CatalogLanguage(programDir, language).empty()) {
+    if (AsksForGerman(language) ||
+        !SameLetters(ChosenLanguage(programDir, language), kDefaultLanguage)) {
         return {};
     }
     return Tr("Für die Sprache %s gibt es keine Übersetzung; die Texte bleiben deutsch.", language);
-}
-
-std::string ChosenLanguage(const std::string& programDir, const std::string& language) {
-    // "EN" finds the catalog "en"; a language without one falls back to German.
-    const std::string catalog = CatalogLanguage(programDir, language);
-    return !catalog.empty() ? catalog : isLanguageCode(language) ? language : kDefaultLanguage;
 }
 
 void RememberLanguage(const std::string& language) { chosenLanguage() = language; }
 
 std::string CurrentLanguage() { return chosenLanguage(); }
 
+// The language as asked for, even when it is no language code: the chain
+// then gives German, and the note names what was asked. An empty value counts
+// as none (the option parsers refuse an empty --lang=).
 std::string LanguageFromArguments(int argc, char** argv) {
     constexpr std::string_view kOption = "--lang";
     for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
         std::string_view arg = argv[i];
-        if (arg == kOption && i + 1 < argc && argv[i + 1] != nullptr &&
-            isLanguageCode(argv[i + 1])) {
+        if (arg == kOption && i + 1 < argc && argv[i + 1] != nullptr && *argv[i + 1] != '\0') {
             return argv[i + 1];
         }
-        if (arg.size() > kOption.size() && arg.starts_with(kOption) && arg[kOption.size()] == '=' &&
-            isLanguageCode(arg.substr(kOption.size() + 1))) {
+        if (arg.size() > kOption.size() + 1 && arg.starts_with(kOption) &&
+            arg[kOption.size()] == '=') {
             return std::string(arg.substr(kOption.size() + 1));
         }
     }
     const char* fromEnvironment = std::getenv("ZAZODUR_LANG");
-    if (fromEnvironment != nullptr && isLanguageCode(fromEnvironment)) return fromEnvironment;
+    if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
     return kDefaultLanguage;
 }
 

@@ -38,15 +38,18 @@ bool UseLanguage(const std::string& programDir, const std::string& language);
 // matched without regard to case ("EN" gives "en"); empty when there is none.
 std::string CatalogLanguage(const std::string& programDir, const std::string& language);
 
-// The line to show once on standard error when `language` has no catalog
-// (translated into German then, the texts' own language); empty otherwise.
+// The line to show once on standard error when `language` asked for another
+// language than German and German results, since neither the language with
+// its territory nor the language alone has a catalog (in German then, the
+// texts' own language); empty otherwise.
 std::string LanguageNote(const std::string& programDir, const std::string& language);
 
 // The language chosen by the last UseLanguage (default "de").
 std::string CurrentLanguage();
 
 // Language requested by `--lang LANG` / `--lang=LANG` in argv, else by the
-// environment variable ZAZODUR_LANG, else "de".
+// environment variable ZAZODUR_LANG (empty counts as unset), else "de". As
+// given, also when it is no language code; UseLanguage accepts only codes.
 std::string LanguageFromArguments(int argc, char** argv);
 
 // Folder of the running executable (for the "locale" folder beside it).

@@ -5,9 +5,9 @@
 
 namespace zaz {
 
-// The language that UseLanguage selects for `language`: the catalog folder's
-// own spelling when there is one, else `language` when it is a language
-// code, else the default.
+// The language that UseLanguage selects for `language`: the catalog folder
+// (in its own spelling) of the language with its territory, else of the
+// language alone, else the default (German).
 std::string ChosenLanguage(const std::string& programDir, const std::string& language);
 
 // Sets what CurrentLanguage() gives.

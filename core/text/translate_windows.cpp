@@ -10,7 +10,6 @@
 #include <mutex>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "core/files/utf8_path.h"
 #include "core/text/mo_catalog.h"
@@ -28,24 +27,14 @@ std::shared_ptr<const MoCatalog> Catalog() {
     return activeCatalog;
 }
 
-// The catalog for `language`, tried as gettext does: "de_AT.UTF-8@euro",
-// then without its modifier, its code set and its territory.
+// The catalog of the folder that ChosenLanguage found; none for German.
 std::shared_ptr<const MoCatalog> LoadCatalog(const std::string& programDir,
-                                             const std::string& language) {
-    std::vector<std::string> candidates = {language};
-    for (const char cut : {'@', '.', '_'}) {
-        const std::string shorter = candidates.back().substr(0, candidates.back().find(cut));
-        if (shorter != candidates.back()) candidates.push_back(shorter);
-    }
-    const std::filesystem::path localeDir = PathFromUtf8(LocaleDirectory(programDir));
-    for (const std::string& candidate : candidates) {
-        const std::string folder = CatalogLanguage(programDir, candidate);
-        if (folder.empty()) continue;
-        auto catalog = std::make_shared<MoCatalog>();
-        const std::filesystem::path file =
-            localeDir / PathFromUtf8(folder) / "LC_MESSAGES" / (std::string(kTextDomain) + ".mo");
-        if (catalog->load(PathToUtf8(file))) return catalog;
-    }
+                                             const std::string& folder) {
+    const std::filesystem::path file = PathFromUtf8(LocaleDirectory(programDir)) /
+                                       PathFromUtf8(folder) / "LC_MESSAGES" /
+                                       (std::string(kTextDomain) + ".mo");
+    auto catalog = std::make_shared<MoCatalog>();
+    if (catalog->load(PathToUtf8(file))) return catalog;
     return nullptr;
 }
 

@@ -55,7 +55,7 @@ TEST(LibraryLoading, SimulatedBenchNeverLoadsLibftdi) {
         options.simulate = true;
         Backend backend = MakeBackend(options, clock);
         if (!backend.api) return 2;
-        const auto adapters = ListAdapters(*backend.api, kOpenMaxAdapters);
+        const auto adapters = ListAdapters(*backend.api, kSearchMaxAdapters);
         if (adapters.empty()) return 3;
         const FtHandle handle = OpenAdapter(*backend.api, adapters.front().portId, 2400);
         if (handle == 0) return 4;
@@ -71,7 +71,7 @@ TEST(LibraryLoading, RealBackendLoadsLibftdiAtTheFirstSearch) {
         Backend backend = MakeBackend(BackendOptions{}, clock);
         if (!backend.api) return 2;
         if (FtdiInProcess()) return 1;
-        ListAdapters(*backend.api, kOpenMaxAdapters);  // whatever this machine has
+        ListAdapters(*backend.api, kSearchMaxAdapters);  // whatever this machine has
         return Mapped("libftdi1") ? 0 : 3;
     });
     EXPECT_EQ(status, 0) << "1: loaded before the search; 3: not loaded by the search";

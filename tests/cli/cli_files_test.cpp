@@ -4,23 +4,29 @@
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backends/sim/bench_config.h"
+#include "cli/cli_signals.h"
 #include "cli/exit_codes.h"
 #include "cli/run_cli.h"
 #include "core/settings/settings_record.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/program_process.h"
+#include "core/files/file_lock.h"
+#include "core/platform/environment.h"
 #include "tests/common/test_files.h"
 
 namespace zaz::cli {
@@ -110,6 +116,21 @@ TEST_F(CliRunFiles, TheLanguageIsMatchedWithoutCaseAndAMissingOneSaidOnce) {
     EXPECT_NE(unknown.out.find("Suche Ports"), std::string::npos) << unknown.out;
     EXPECT_EQ(std::count(unknown.err.begin(), unknown.err.end(), '\n'), 1) << unknown.err;
     EXPECT_NE(unknown.err.find("xx"), std::string::npos) << unknown.err;
+
+    // A territory without a catalog of its own speaks its language, silently;
+    // what is no language at all gives German, and says so.
+    for (const char* territory : {"en_GB", "en_US.UTF-8"}) {
+        const CliRun run = Cli({"--lang", territory, "--simulate", "list"});
+        EXPECT_EQ(run.err, "") << territory;
+        EXPECT_NE(run.out.find("Search"), std::string::npos) << run.out;
+    }
+    for (const char* nonsense : {"x/y", "../etc/passwd"}) {
+        const CliRun run = Cli({"--lang", nonsense, "--simulate", "list"});
+        EXPECT_NE(run.out.find("Suche Ports"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(nonsense), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_EQ(Cli({"--lang=", "--simulate", "list"}).status, kExitUsage);
 }
 
 // ---- Settings files from other programs, and files the user may not replace ----
@@ -375,7 +396,81 @@ TEST_F(CliSettingsFiles, RunsAtTheSameTimeLoseNoWriteOnTheBench) {
     EXPECT_TRUE(ReadWholeFile(bench).starts_with("; shared\n[adapter1]\n[device1]\nOn = 100\n"));
 }
 
+// The device counts calibrations in cell 254 itself: runs at the same time
+// each add theirs, none is lost (the default device starts at 3).
+TEST_F(CliSettingsFiles, CalibrationsAtTheSameTimeAreAllCounted) {
+    constexpr int kRuns = 20;
+    std::vector<ProgramProcess> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        runs.emplace_back(std::vector<std::string>{"--simulate=" + bench, "--yes", "calibrate"},
+                          ProgramOutput::kFile);
+    }
+    for (ProgramProcess& run : runs) EXPECT_EQ(run.wait(), kExitOk);
+    EXPECT_EQ(cells()[254], 3 + kRuns);
+}
+
+TEST_F(CliSettingsFiles, AWriteBackPastTheReadLimitIsRefusedWithStatus3) {
+    const std::string head = "[adapter1]\n[device1]\n";
+    const std::string text =
+        head + ";" + std::string(kMaxBenchFileBytes - head.size() - 2, 'x') + "\n";
+    std::ofstream(bench, std::ios::binary) << text;
+    const CliRun run =
+        Cli({"--lang=de", "--simulate=" + bench, "--yes", "eeprom-write", "100", "1"});
+    EXPECT_EQ(run.status, kExitFile);
+    EXPECT_NE(run.err.find("lässt sich nicht mehr lesen"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(bench), text);
+}
+
 #ifndef _WIN32
+// A run that holds the bench and was stopped (Ctrl-Z) makes a writing run
+// wait a bounded time, say so once, and end with status 3, or with 128 + N
+// when a signal ends the wait; the bench stays as it was.
+TEST_F(CliSettingsFiles, AHeldBenchIsAwaitedBoundedAndASignalEndsTheWait) {
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        FileLock lock;
+        std::string reason;
+        int signal = 0;
+        if (lock.take(path(".bench.ini.lock"), LockWait{}, reason, signal) != LockOutcome::kTaken) {
+            _exit(1);
+        }
+        ::kill(::getpid(), SIGSTOP);  // as Ctrl-Z leaves it
+        _exit(0);
+    }
+    int stopped = 0;
+    ASSERT_EQ(::waitpid(holder, &stopped, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(stopped));
+    const std::string before = ReadWholeFile(bench);
+
+    SetEnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS", "1300");
+    const CliRun timedOut =
+        Cli({"--lang=de", "--simulate=" + bench, "--yes", "eeprom-write", "100", "1"});
+    EXPECT_EQ(timedOut.status, kExitFile);
+    EXPECT_NE(timedOut.err.find("Ein anderer Lauf (Prozess " + std::to_string(holder) +
+                                ") hält den Prüfplatz"),
+              std::string::npos)
+        << timedOut.err;
+    EXPECT_NE(timedOut.err.find("nicht in die Prüfplatzdatei geschrieben"), std::string::npos)
+        << timedOut.err;
+
+    SetEnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS", "20000");
+    std::thread signal([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        NoteStopSignalForTest(SIGTERM);
+    });
+    const CliRun stopped2 =
+        Cli({"--lang=de", "--simulate=" + bench, "--yes", "eeprom-write", "100", "1"});
+    signal.join();
+    RemoveEnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS");
+    EXPECT_EQ(stopped2.status, 128 + SIGTERM);
+    EXPECT_NE(stopped2.err.find("durch ein Signal beendet"), std::string::npos) << stopped2.err;
+    EXPECT_EQ(ReadWholeFile(bench), before);
+
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+}
+
 TEST_F(CliSettingsFiles, AWriteBackThatFailsEndsWithStatus3) {
     fs::create_directories(path("ro"));
     const std::string roBench = path("ro/b.ini");

@@ -180,6 +180,7 @@ TEST(CliJson, EachCommandHoldsItsOwnFindings) {
 
     const json list = Parse(RunJson({bench(), "list"}).out);
     EXPECT_EQ(list.at("port_ids"), json({2718281828u}));
+    EXPECT_EQ(list.at("more_adapters_attached"), false);
 }
 
 TEST(CliJson, ACellThatKeepsItsValueIsNamedAfterSend) {

@@ -44,6 +44,38 @@ TEST(CliList, NoUsableAdapterExits4) {
     EXPECT_NE(run.out.find(run.err), std::string::npos) << "error lines belong to the log too";
 }
 
+// A bench of `count` adapters, each with a device; port-IDs 1000 + n.
+std::string ManyAdapters(const char* name, int count) {
+    std::string text;
+    for (int n = 1; n <= count; ++n) {
+        text += "[adapter" + std::to_string(n) + "]\nport_id = " + std::to_string(1000 + n) +
+                "\n[device" + std::to_string(n) + "]\n";
+    }
+    return WriteTempFile(name, text);
+}
+
+TEST(CliList, EveryListedAdapterCanBeChosenAndMoreThanFiftyAreSaid) {
+    const std::string twentyFive = ManyAdapters("adapters25.ini", 25);
+    const CliRun list = RunProgram({"--simulate=" + twentyFive, "list"});
+    EXPECT_EQ(list.status, kExitOk);
+    EXPECT_NE(list.out.find("25. port-ID: 1025\n"), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find("Mehr als"), std::string::npos) << list.out;
+    const CliRun connect = RunProgram({"--simulate=" + twentyFive, "--port", "1025", "connect"});
+    EXPECT_EQ(connect.status, kExitOk) << connect.out << connect.err;
+
+    const std::string many = ManyAdapters("adapters60.ini", 60);
+    const CliRun more = RunProgram({"--simulate=" + many, "list"});
+    EXPECT_EQ(more.status, kExitOk);
+    EXPECT_NE(more.out.find("50 Ports gefunden:\n"), std::string::npos) << more.out;
+    EXPECT_NE(more.out.find("50. port-ID: 1050\n"), std::string::npos) << more.out;
+    EXPECT_NE(more.out.find("Mehr als 50 nutzbare Adapter sind angeschlossen"), std::string::npos)
+        << more.out;
+    const CliRun json = RunProgram({"--simulate=" + many, "--json", "list"});
+    EXPECT_NE(json.out.find("\"more_adapters_attached\": true"), std::string::npos) << json.out;
+    EXPECT_EQ(RunProgram({"--simulate=" + many, "--port", "1051", "connect"}).status,
+              kExitNoAdapter);
+}
+
 TEST(CliFiles, UnreadableOrInvalidFilesExit3) {
     const std::string badBench = WriteTempFile("bad.ini", "[adapter1]\ntype = five\n");
     const std::vector<std::vector<std::string>> cases = {

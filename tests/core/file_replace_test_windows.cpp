@@ -8,14 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "backends/sim/bench_keep.h"
-#include "backends/sim/bench_lock.h"
 #include "core/files/atomic_file.h"
+#include "core/files/file_lock.h"
 #include "core/files/ini_file.h"
 #include "core/files/utf8_path.h"
 #include "core/platform/environment.h"
@@ -185,10 +186,16 @@ bool LockableNow(const std::string& file) {
 TEST_F(WindowsFileTest, TheBenchLockExcludesOthersUntilReleased) {
     const std::string lockFile = path(".bench-ö.ini.lock");
     {
-        BenchLock lock;
+        FileLock lock;
         std::string reason;
-        ASSERT_TRUE(lock.take(lockFile, reason)) << reason;
+        int signal = 0;
+        ASSERT_EQ(lock.take(lockFile, LockWait{}, reason, signal), LockOutcome::kTaken) << reason;
         EXPECT_FALSE(LockableNow(lockFile));
+        // A second lock on the file waits out its bound and gives up.
+        FileLock second;
+        LockWait brief;
+        brief.bound = std::chrono::milliseconds(100);
+        EXPECT_EQ(second.take(lockFile, brief, reason, signal), LockOutcome::kTimedOut);
     }
     EXPECT_TRUE(LockableNow(lockFile));
 }

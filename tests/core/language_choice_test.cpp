@@ -30,6 +30,39 @@ TEST(LanguageChoice, CatalogsMatchWithoutCaseAndAMissingOneIsNoted) {
     UseLanguage(programDir, "de");
 }
 
+// One chain on every platform: the language with its territory, the
+// language alone, German; the note only when German stands in for another.
+TEST(LanguageChoice, TerritoryThenLanguageThenGermanWithTheNoteOnlyForGermanInstead) {
+    const std::string programDir = ProgramDirectory("");
+    const struct {
+        const char* language;
+        const char* chosen;
+        bool note;
+    } cases[] = {
+        {"en_GB", "en", false},
+        {"en_US.UTF-8", "en", false},
+        {"EN_us.utf8@euro", "en", false},
+        {"de_AT.UTF-8", "de", false},
+        {"xx_YY", "de", true},
+        {"x/y", "de", true},
+        {"../etc/passwd", "de", true},
+        {"en:fr", "de", true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(UseLanguage(programDir, c.language));
+        EXPECT_EQ(CurrentLanguage(), c.chosen) << c.language;
+        EXPECT_EQ(Translate("Standardwerte"),
+                  std::string(c.chosen) == "en" ? "Default values" : "Standardwerte")
+            << c.language;
+        const std::string note = LanguageNote(programDir, c.language);
+        EXPECT_EQ(!note.empty(), c.note) << c.language << ": " << note;
+        if (c.note) {
+            EXPECT_NE(note.find(c.language), std::string::npos) << note;
+        }
+    }
+    UseLanguage(programDir, "de");
+}
+
 TEST(LanguageChoice, CountedTextsTakeTheFormTheCatalogsPluralRuleChooses) {
     const std::string programDir = ProgramDirectory("");
     const char* found = "%d Ports gefunden:";

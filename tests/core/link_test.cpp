@@ -15,6 +15,7 @@ namespace {
 
 using test::FakeAdapter;
 using test::FakeFtdi;
+using test::RecordingLog;
 
 struct ChipIdCase {
     std::uint16_t word43, word44;
@@ -111,14 +112,44 @@ TEST(OpenAdapter, OpensTheChosenAdapterByItsOwnIndexWithLineParameters) {
                                               "setTimeouts 1500 0"}));
 }
 
-TEST(OpenAdapter, LooksOnlyAtTheFirstTwentyUsableAdapters) {
+// Opening looks at the same fifty usable adapters that the search lists, so
+// every adapter listed can be chosen, and touches none after the match.
+TEST(OpenAdapter, LooksAtTheFiftyAdaptersTheSearchListsAndStopsAtTheMatch) {
     FakeFtdi api;
-    api.adapters.push_back(Usable(0, 6));  // does not count towards the twenty
-    for (std::uint16_t i = 1; i <= 21; ++i) api.adapters.push_back(Usable(i));
+    api.adapters.push_back(Usable(0, 6));  // does not count towards the fifty
+    for (std::uint16_t i = 1; i <= 51; ++i) api.adapters.push_back(Usable(i));
 
-    EXPECT_EQ(OpenAdapter(api, PortOf(20), kLinkBaud), 21u);
-    EXPECT_EQ(OpenAdapter(api, PortOf(21), kLinkBaud), 0u);
+    EXPECT_EQ(OpenAdapter(api, PortOf(25), kLinkBaud), 26u);
+    EXPECT_EQ(api.opened.back(), 25u);
+    EXPECT_EQ(*std::max_element(api.opened.begin(), api.opened.end()), 25u);
+    EXPECT_EQ(OpenAdapter(api, PortOf(50), kLinkBaud), 51u);
+    api.opened.clear();
+    EXPECT_EQ(OpenAdapter(api, PortOf(51), kLinkBaud), 0u);
     EXPECT_EQ(OpenAdapter(api, PortOf(999), kLinkBaud), 0u);
+    EXPECT_EQ(*std::max_element(api.opened.begin(), api.opened.end()), 50u);  // never the 51st
+}
+
+TEST(ListAdapters, LooksOneBeyondTheMaximumOnlyToSayThatMoreAreAttached) {
+    FakeFtdi api;
+    for (std::uint16_t i = 1; i <= 52; ++i) api.adapters.push_back(Usable(i));
+    bool more = false;
+    EXPECT_EQ(ListAdapters(api, kSearchMaxAdapters, &more).size(), 50u);
+    EXPECT_TRUE(more);
+    EXPECT_EQ(api.opened.size(), 51u);  // stops at the 51st, never the 52nd
+
+    api.adapters.resize(50);
+    EXPECT_EQ(ListAdapters(api, kSearchMaxAdapters, &more).size(), 50u);
+    EXPECT_FALSE(more);
+
+    RecordingLog log;
+    api.adapters.resize(51);
+    EXPECT_EQ(SearchAdapters(api, log, &more).size(), 50u);
+    EXPECT_TRUE(more);
+    ASSERT_EQ(log.lines.size(), 54u);
+    EXPECT_EQ(log.lines[1], "50 Ports gefunden:");
+    EXPECT_EQ(log.lines[53],
+              "Mehr als 50 nutzbare Adapter sind angeschlossen; nur die ersten 50 sind aufgeführt "
+              "und wählbar.");
 }
 
 TEST(EnsureLink, OpensOnceAndKeepsAnOpenLink) {

@@ -151,7 +151,7 @@ TEST_F(Translation, SwitchesBetweenGermanAndEnglishWithoutSystemLocale) {
 // does with "de_AT" or "en_GB".
 TEST_F(Translation, ALanguageWithATerritoryFallsBackToItsLanguage) {
     ASSERT_TRUE(UseLanguage(dir_, "en_GB.UTF-8"));
-    EXPECT_EQ(CurrentLanguage(), "en_GB.UTF-8");
+    EXPECT_EQ(CurrentLanguage(), "en");  // the catalog the chain found
     EXPECT_EQ(Tr("&Verbinden"), "&Connect");
     EXPECT_EQ(TrN("%d Ports gefunden:", "%d Ports gefunden:", 1, 1), "1 port found:");
 }
@@ -178,7 +178,10 @@ TEST_F(Translation, LanguageComesFromArgumentsThenEnvironment) {
         {{"zazodur", "--simulate", "--lang=en"}, "de", "en"},
         {{"zazodur"}, "en", "en"},
         {{"zazodur", "--lang"}, std::nullopt, "de"},
-        {{"zazodur", "--lang=../../etc"}, std::nullopt, "de"},
+        // As asked: the chain gives German for it, and the note names it.
+        {{"zazodur", "--lang=../../etc"}, std::nullopt, "../../etc"},
+        {{"zazodur"}, "", "de"},  // empty: unset
+        {{"zazodur", "--lang="}, "en", "en"},
     };
     for (const Case& c : cases) {
         if (c.environment)

@@ -13,15 +13,21 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <array>
 #include <functional>
 
 #include "app/form2.h"
+#include "app/run_end.h"
+#include "app/window_signals.h"
+#include "backends/backend_select.h"
 #include "backends/sim/bench_config.h"
 #include "backends/sim/sim_ftdi.h"
 #include "core/settings/settings_file.h"
+#include "tests/common/test_files.h"
 #include "tests/gui/window_fixture.h"
 
 namespace {
@@ -665,5 +671,111 @@ TEST_F(FaultMatrix, EveryOperationWithEveryFaultThatApplies) {
         rig.expectUsableAfterwards();
     }
 }
+
+// ---- The end of the run: signals, the bench's write-back, the trace ----
+
+namespace end_of_run {
+
+// The window on a bench file, with the end of the run and the signals as
+// the program sets them up.
+struct EndRig {
+    explicit EndRig(const std::string& benchFile, const std::string& traceFile = {}) {
+        ClearPreferences();
+        zaz::BackendOptions options;
+        options.simulate = true;
+        options.benchFile = benchFile;
+        options.traceFile = traceFile;
+        backend = zaz::MakeBackend(options, clock);
+        EXPECT_NE(backend.api, nullptr) << backend.error;
+        runEnd = std::make_unique<RunEnd>(backend);
+        window = std::make_unique<TForm1>(AppServices{*backend.api, clock, prompts, runEnd.get()});
+        runEnd->watchTrace(window->log());
+        signalClose = std::make_unique<CloseOnSignals>(*window);
+        window->show();
+    }
+    // Lets the loop run until the window has closed (at most two seconds).
+    bool closes() {
+        for (int i = 0; i < 200 && window->isVisible(); ++i) QTest::qWait(10);
+        return !window->isVisible();
+    }
+
+    zaz::VirtualClock clock;
+    zaz::Backend backend;
+    ScriptedPrompts prompts;
+    std::unique_ptr<RunEnd> runEnd;
+    std::unique_ptr<TForm1> window;
+    std::unique_ptr<CloseOnSignals> signalClose;
+};
+
+QString StoredBlink() {
+    return QSettings("vandrel-electronic", "RO5").value(QStringLiteral("12")).toString();
+}
+
+TEST(WindowEnd, SigtermAfterASendClosesAsACloseRequestAndKeepsTheBench) {
+    QTemporaryDir folder;
+    const std::string bench = (folder.path() + "/bench.ini").toStdString();
+    zaz::test::WriteWholeFile(bench, "[adapter1]\n[device1]\n");
+    EndRig rig(bench);
+    rig.window->bbConnectClick();
+    rig.window->udBlink->setPosition(rig.window->udBlink->position() == 7 ? 8 : 7);
+    rig.window->udBlinkClick();
+    const int blink = rig.window->udBlink->position() * 10;
+    rig.prompts.answers = {Prompts::Answer::Yes};
+    rig.window->bbSendClick();
+
+    std::raise(SIGTERM);
+    ASSERT_TRUE(rig.closes());
+    EXPECT_EQ(rig.signalClose->signal(), SIGTERM);
+    EXPECT_TRUE(rig.prompts.errors.isEmpty()) << rig.prompts.errors.join('\n').toStdString();
+    EXPECT_FALSE(rig.backend.sim->adapter(0).isOpen());
+    EXPECT_EQ(StoredBlink(), QString::number(blink));  // preferences stored
+    zaz::BenchConfig kept;
+    std::string error;
+    ASSERT_TRUE(zaz::LoadBenchFile(bench, kept, error)) << error;
+    EXPECT_EQ(kept.adapters[0].device->cells[12], blink);
+}
+
+#ifndef _WIN32
+// SIGHUP and /dev/full exist on POSIX only.
+TEST(WindowEnd, AnOpenQuestionCountsAsNoWhenASignalComes) {
+    QTemporaryDir folder;
+    const std::string bench = (folder.path() + "/bench.ini").toStdString();
+    zaz::test::WriteWholeFile(bench, "[adapter1]\n[device1]\n");
+    EndRig rig(bench);
+    QTimer::singleShot(0, [] { std::raise(SIGHUP); });
+    QtPrompts real;
+    EXPECT_EQ(real.askYesNo(rig.window.get(), "?", "Soll es sein?"), Prompts::Answer::No);
+    EXPECT_TRUE(rig.closes());
+    EXPECT_EQ(rig.signalClose->signal(), SIGHUP);
+}
+
+TEST(WindowEnd, AWriteBackThatFailsIsSaidInABoxAndAFailingTraceInTheConsole) {
+    QTemporaryDir folder;
+    const std::string bench = (folder.path() + "/bench.ini").toStdString();
+    const std::string head = "[adapter1]\n[device1]\n";
+    const std::string full =
+        head + ";" + std::string(zaz::kMaxBenchFileBytes - head.size() - 2, 'x') + "\n";
+    zaz::test::WriteWholeFile(bench, full);
+    EndRig rig(bench, "/dev/full");
+    rig.window->FormShow();  // the search's library calls go to the trace
+    EXPECT_TRUE(rig.window->Memo1->toPlainText().contains(
+        "Die Trace-Datei /dev/full kann nicht geschrieben werden."))
+        << rig.window->Memo1->toPlainText().toStdString();
+    rig.window->bbConnectClick();
+    rig.window->udBlink->setPosition(rig.window->udBlink->position() == 7 ? 8 : 7);
+    rig.window->udBlinkClick();
+    rig.prompts.answers = {Prompts::Answer::Yes};
+    rig.window->bbSendClick();
+
+    rig.window->close();
+    ASSERT_EQ(rig.prompts.errors.size(), 1);
+    EXPECT_TRUE(rig.prompts.errors[0].contains("lässt sich nicht mehr lesen"))
+        << rig.prompts.errors[0].toStdString();
+    EXPECT_TRUE(rig.runEnd->failed());
+    EXPECT_EQ(zaz::test::ReadWholeFile(bench), full);
+}
+#endif
+
+}  // namespace end_of_run
 
 }  // namespace

@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
 
+#include <csignal>
+#endif
+
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "backends/sim/bench_config.h"
 #include "core/clock.h"
@@ -127,7 +135,78 @@ TEST_F(BenchKeepTest, TwoRunsAtOnceKeepEachOthersWrites) {
     EXPECT_TRUE(fs::exists(path(".b.ini.lock")));
 }
 
+TEST_F(BenchKeepTest, AWriteBackThatWouldPassTheReadLimitIsRefused) {
+    // One byte short of the limit: a new key would make the file unreadable.
+    const std::string head = "[adapter1]\n[device1]\n";
+    const std::string text =
+        head + "; " + std::string(kMaxBenchFileBytes - head.size() - 4, 'x') + "\n";
+    ASSERT_EQ(text.size(), kMaxBenchFileBytes - 1);
+    write(path("b.ini"), text);
+    SimFtdi bench(load(path("b.ini")), clock_);
+    const BenchMemory atStart = BenchMemoryOf(bench);
+    bench.device()->setCell(200, 1);
+    std::string error;
+    EXPECT_FALSE(KeepBenchMemory(bench, atStart, path("b.ini"), error));
+    EXPECT_NE(error.find("1024 KiB"), std::string::npos) << error;
+    EXPECT_EQ(read(path("b.ini")), text);
+}
+
 #ifndef _WIN32
+// Another process holds the bench's lock and never lets go (stopped with
+// Ctrl-Z): the write-back waits a bounded time, names the holder, gives up or
+// ends on a signal, and leaves the file as it was.
+TEST_F(BenchKeepTest, AHeldLockIsAwaitedBoundedNamedAndEndedByASignal) {
+    write(path("b.ini"), "[adapter1]\n[device1]\n");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        FileLock lock;
+        std::string reason;
+        int signal = 0;
+        if (lock.take(path(".b.ini.lock"), LockWait{}, reason, signal) != LockOutcome::kTaken) {
+            _exit(1);
+        }
+        (void)!::write(ready[1], "x", 1);
+        ::pause();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+    SimFtdi bench(load(path("b.ini")), clock_);
+    const BenchMemory atStart = BenchMemoryOf(bench);
+    bench.device()->setCell(100, 7);
+    std::vector<std::string> said;
+    LockWait wait = BenchLockWait(path("b.ini"), std::chrono::milliseconds(400),
+                                  [&said](const std::string& line) { said.push_back(line); }, {});
+    wait.notice = std::chrono::milliseconds(50);
+    std::string error;
+    int stoppedBy = 0;
+    EXPECT_FALSE(KeepBenchMemory(bench, atStart, path("b.ini"), error, wait, &stoppedBy));
+    EXPECT_EQ(stoppedBy, 0);
+    EXPECT_NE(error.find("nicht in die Prüfplatzdatei geschrieben"), std::string::npos) << error;
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("(Prozess " + std::to_string(holder) + ")"), std::string::npos)
+        << said[0];
+
+    int asked = 0;
+    wait.stopSignal = [&asked] { return ++asked == 3 ? SIGTERM : 0; };
+    EXPECT_FALSE(KeepBenchMemory(bench, atStart, path("b.ini"), error, wait, &stoppedBy));
+    EXPECT_EQ(stoppedBy, SIGTERM);
+    EXPECT_NE(error.find("Signal"), std::string::npos) << error;
+    EXPECT_EQ(read(path("b.ini")), "[adapter1]\n[device1]\n");
+
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    // The holder is gone: the write-back goes ahead.
+    EXPECT_TRUE(KeepBenchMemory(bench, atStart, path("b.ini"), error, wait)) << error;
+    EXPECT_EQ(load(path("b.ini")).adapters[0].device->cells[100], 7);
+}
+
 TEST(BenchStateFile, FollowsTheStateFolderOfTheUser) {
     const char* savedState = std::getenv("XDG_STATE_HOME");
     const char* savedHome = std::getenv("HOME");

@@ -3,12 +3,12 @@
 #endif
 #include <windows.h>
 
-#include "backends/sim/bench_lock.h"
+#include "core/files/file_lock_platform.h"
 #include "core/platform/system_error_text.h"
 #include "core/platform/wide_text.h"
 #include "core/text/translate.h"
 
-namespace zaz {
+namespace zaz::file_lock {
 namespace {
 
 HANDLE HandleOf(std::intptr_t held) { return reinterpret_cast<HANDLE>(held); }
@@ -20,7 +20,7 @@ HANDLE OpenLockFile(const std::wstring& name, DWORD access, DWORD creation) {
 
 }  // namespace
 
-bool BenchLock::take(const std::string& lockFile, std::string& reason) {
+std::intptr_t Open(const std::string& lockFile, std::string& reason) {
     const std::wstring name = WideFromUtf8(lockFile);
     HANDLE file = OpenLockFile(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
     const DWORD createError = GetLastError();
@@ -30,24 +30,35 @@ bool BenchLock::take(const std::string& lockFile, std::string& reason) {
     }
     if (file == INVALID_HANDLE_VALUE) {
         reason = Tr("Sperrdatei %s: %s", lockFile, ErrorText(createError));
-        return false;
+        return -1;
     }
-    held_ = reinterpret_cast<std::intptr_t>(file);
-    // The first byte stands for the whole file; the call waits until it is
-    // free (a lock beyond the end of the file is allowed).
-    OVERLAPPED range{};
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range)) {
-        reason = lockFile + ": " + LastErrorText();
-        return false;
-    }
-    return true;
+    return reinterpret_cast<std::intptr_t>(file);
 }
 
-BenchLock::~BenchLock() {
-    if (held_ == -1) return;
+Try TryLock(std::intptr_t file, std::string& reason) {
+    // The first byte stands for the whole file (a lock beyond the end of the
+    // file is allowed).
     OVERLAPPED range{};
-    UnlockFileEx(HandleOf(held_), 0, 1, 0, &range);  // fails harmlessly when not locked
-    CloseHandle(HandleOf(held_));
+    if (LockFileEx(HandleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &range)) {
+        return Try::kTaken;
+    }
+    if (GetLastError() == ERROR_LOCK_VIOLATION) return Try::kBusy;
+    reason = LastErrorText();
+    return Try::kFailed;
 }
 
-}  // namespace zaz
+// The locked byte cannot be read by a waiter, so the holder is not recorded.
+void RecordHolder(std::intptr_t) {}
+
+long HolderPid(std::intptr_t) { return 0; }
+
+void Close(std::intptr_t file) {
+    OVERLAPPED range{};
+    UnlockFileEx(HandleOf(file), 0, 1, 0, &range);  // fails harmlessly when not locked
+    CloseHandle(HandleOf(file));
+}
+
+void Pause() { Sleep(20); }
+
+}  // namespace zaz::file_lock
