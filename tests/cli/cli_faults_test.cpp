@@ -72,11 +72,11 @@ struct FaultPlan {
     // The same signal again at the first pin change after it: during the
     // restart in the operating mode.
     bool againAtPins = false;
-    // The adapter is unplugged right after this many writes (0: never).
-    int vanishAfterWrites = 0;
     // Raised only at the first pin change after that write instead: after
     // the last exchange, during the closing restart.
     bool atPins = false;
+    // The adapter is unplugged right after this many writes (0: never).
+    int vanishAfterWrites = 0;
 };
 
 // The bench's adapter library with the plan's faults, keeping the device's
