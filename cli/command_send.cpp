@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/json_report.h"
+#include "cli/settings_steps.h"
 #include "core/settings/editor_rules.h"
 #include "core/settings/settings_exchange.h"
 #include "core/settings/settings_fields.h"
@@ -13,17 +14,17 @@
 
 namespace zaz::cli {
 
-namespace {
-
 // A file without settings is refused: sending or comparing it would use
 // values that nobody chose.
-bool LoadFile(CliSession& session, const std::string& path, SettingsFileData& data,
-              SettingsFileNumbers* numbers = nullptr) {
+bool LoadCliSettingsFile(CliSession& session, const std::string& path, SettingsFileData& data,
+                         SettingsFileNumbers* numbers) {
     std::string error;
     if (ReadSettingsFile(path, data, numbers, error) == SettingsFileRead::kOk) return true;
     session.fail(error);
     return false;
 }
+
+namespace {
 
 // The record the window would send after loading the file: the controls'
 // ranges and steps, the level rule, byte 6 as the device kind reads it.
@@ -31,8 +32,10 @@ SettingsRecord RecordToSend(const SettingsRecord& fromFile, const StatusBlock& d
     return editor::ApplyEditorRules(fromFile, device.sensitivityDevice());
 }
 
-int SendRecord(CliSession& session, const SettingsFileData& file,
-               const SettingsFileNumbers& numbers, const StatusBlock& device) {
+}  // namespace
+
+int SendCliRecord(CliSession& session, const SettingsFileData& file,
+                  const SettingsFileNumbers& numbers, const StatusBlock& device) {
     const SettingsRecord record = RecordToSend(file.record, device);
     const std::vector<FieldDifference> adjusted = DifferingFields(file.record, record);
     for (const ChangedValue& d : ChangedValues(numbers, record)) {
@@ -56,7 +59,7 @@ int SendRecord(CliSession& session, const SettingsFileData& file,
 // A key passes when the device holds the file's own value (after the
 // low-bits rule) or the value that send would make of it: a file read from
 // the device and a file sent to it both verify.
-int VerifyRecord(CliSession& session, const SettingsFileData& file, const StatusBlock& device) {
+int VerifyCliRecord(CliSession& session, const SettingsFileData& file, const StatusBlock& device) {
     const SettingsRecord sent = RecordToSend(file.record, device);
     std::vector<FieldDifference> differences;
     for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
@@ -77,27 +80,25 @@ int VerifyRecord(CliSession& session, const SettingsFileData& file, const Status
     return kExitOk;
 }
 
-}  // namespace
-
 int RunSend(CliSession& session, const CommandArgs& args) {
     SettingsFileData file;
     SettingsFileNumbers numbers;
-    if (!LoadFile(session, args.at(0), file, &numbers)) return kExitFile;
+    if (!LoadCliSettingsFile(session, args.at(0), file, &numbers)) return kExitFile;
     if (const int status = ConfirmCli(session, SendQuestion()); status != kExitOk) {
         return status;
     }
     ReadResult read;
     int status = ConnectCliDevice(session, &read);
-    if (status == kExitOk) status = SendRecord(session, file, numbers, read.block);
+    if (status == kExitOk) status = SendCliRecord(session, file, numbers, read.block);
     return FinishCliDevice(session, status);
 }
 
 int RunVerify(CliSession& session, const CommandArgs& args) {
     SettingsFileData file;
-    if (!LoadFile(session, args.at(0), file)) return kExitFile;
+    if (!LoadCliSettingsFile(session, args.at(0), file)) return kExitFile;
     ReadResult read;
     int status = ConnectCliDevice(session, &read);
-    if (status == kExitOk) status = VerifyRecord(session, file, read.block);
+    if (status == kExitOk) status = VerifyCliRecord(session, file, read.block);
     return FinishCliDevice(session, status);
 }
 

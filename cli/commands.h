@@ -40,5 +40,6 @@ int RunEepromRead(CliSession& session, const CommandArgs& args);
 int RunEepromWrite(CliSession& session, const CommandArgs& args);
 int RunHex(CliSession& session, const CommandArgs& args);
 int RunFlash(CliSession& session, const CommandArgs& args);
+int RunProvision(CliSession& session, const CommandArgs& args);
 
 }  // namespace zaz::cli

@@ -49,6 +49,8 @@ public:
     void cellWritten(int address, int value);
     void image(const std::string& path, const UpdateImage& image, int blocks);
     void transfer(TransferOutcome outcome);
+    // A member given as JSON text (provision's devices and summary).
+    void member(const std::string& key, const std::string& jsonText);
 
     // One line per reading; false when standard output took nothing more.
     bool reading(const StatusBlock& block);
