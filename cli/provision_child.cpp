@@ -99,8 +99,9 @@ public:
     Json document(int status, const std::string& reportText);
 
 private:
+    // `always`: runs after a stop signal too (the restart).
     template <typename Step>
-    int step(const char* name, Step&& body);
+    int step(const char* name, Step&& body, bool always = false);
     void skip(const char* name);
     int confirmAdapter();
     int connect();
@@ -123,10 +124,10 @@ private:
 };
 
 template <typename Step>
-int ChildRun::step(const char* name, Step&& body) {
+int ChildRun::step(const char* name, Step&& body, bool always) {
     events_.emit(Json{{"event", "step"}, {"step", name}, {"state", "started"}});
     const std::int64_t start = s_.clock.nowMs();
-    int status = StopRequested() ? StopExitStatus() : body();
+    int status = StopRequested() && !always ? StopExitStatus() : body();
     if (status == kExitOk && StopRequested()) status = StopExitStatus();
     const Json done{
         {"step", name}, {"outcome", OutcomeOf(status)}, {"ms", s_.clock.nowMs() - start}};
@@ -331,7 +332,8 @@ int ChildRun::run() {
     if (s_.link != 0) {
         const char* name = s_.options.stay ? "stay" : "restart";
         // The step's own outcome; the adapter's stays its first failure.
-        const int restart = step(name, [&] { return FinishCliDevice(s_, kExitOk); });
+        const int restart = step(
+            name, [&] { return FinishCliDevice(s_, kExitOk); }, true);
         if (restart == kExitOk) state_ = s_.options.stay ? "service" : "operating";
         if (restart != kExitOk && restart < 128) state_ = "unknown";
         if (status == kExitOk || restart >= 128) status = restart;
