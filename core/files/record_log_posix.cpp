@@ -35,6 +35,7 @@ bool WriteAll(int fd, const std::string& text) {
 }  // namespace
 
 bool AppendLocked(const std::string& path, const std::string& text, std::string& reason) {
+    // Read access too, for the last byte.
     FileDescriptor fd(open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
     if (!fd) {
         reason = LastErrorText();
@@ -58,8 +59,7 @@ bool AppendLocked(const std::string& path, const std::string& text, std::string&
         return false;
     }
     if (text.empty()) return true;
-    // Read access too, for the last byte. The whole line in one write: a
-    // reader never sees two records mixed.
+    // The whole line in one write: a reader never sees two records mixed.
     const std::string whole = EndsInsideLine(fd.get()) ? '\n' + text : text;
     if (!WriteAll(fd.get(), whole) || fsync(fd.get()) != 0) {
         reason = LastErrorText();
