@@ -75,6 +75,7 @@ std::optional<std::uint32_t> ParsePortId(const std::string& text) {
 }
 
 bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& error) {
+    if (argc > 0 && argv[0]) options.programPath = argv[0];
     bool optionsEnded = false;
     int i = 1;
     while (i < argc && argv[i] && error.empty()) {

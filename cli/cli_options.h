@@ -19,6 +19,7 @@ struct CliOptions {
     bool version = false;
     bool json = false;  // one JSON document on standard output, the log on standard error
     std::optional<std::uint32_t> port;  // none: the first adapter found
+    std::string programPath;            // argv[0]: provision starts its children beside it
     std::string command;
     std::vector<std::string> args;
     // args from this index on came after "--": operands, never options.

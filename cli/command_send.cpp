@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/json_report.h"
+#include "cli/settings_steps.h"
 #include "core/settings/editor_rules.h"
 #include "core/settings/settings_exchange.h"
 #include "core/settings/settings_fields.h"
@@ -26,11 +27,19 @@ std::string KeyList(const std::vector<std::string>& keys) {
     return list;
 }
 
+// The record the window would send after loading the file: the controls'
+// ranges and steps, the level rule, byte 6 as the device kind reads it.
+SettingsRecord RecordToSend(const SettingsRecord& fromFile, const StatusBlock& device) {
+    return editor::ApplyEditorRules(fromFile, device.sensitivityDevice());
+}
+
+}  // namespace
+
 // A file without settings is refused, and so is one that names none of the
 // record's keys: sending or comparing it would use values that nobody chose.
 // A key whose value is no integer is refused rather than sent as 0.
-bool LoadFile(CliSession& session, const std::string& path, SettingsFileData& data,
-              SettingsFileNumbers& numbers) {
+bool LoadCliSettingsFile(CliSession& session, const std::string& path, SettingsFileData& data,
+                         SettingsFileNumbers& numbers) {
     std::string error;
     if (ReadSettingsFile(path, data, &numbers, error) != SettingsFileRead::kOk) {
         session.fail(error);
@@ -50,7 +59,7 @@ bool LoadFile(CliSession& session, const std::string& path, SettingsFileData& da
 
 // Only the keys the file names change: the others keep the device's values
 // from the connect, and the line says which.
-void MergeOverDevice(CliSession& session, SettingsFileData& file, SettingsFileNumbers& numbers,
+void MergeCliSettingsOverDevice(CliSession& session, SettingsFileData& file, SettingsFileNumbers& numbers,
                      const StatusBlock& device, bool sending) {
     const std::vector<std::string> kept = MergeFileOver(file, numbers, device.settings);
     if (!kept.empty()) {
@@ -61,13 +70,7 @@ void MergeOverDevice(CliSession& session, SettingsFileData& file, SettingsFileNu
     if (session.report) session.report->kept(kept);
 }
 
-// The record the window would send after loading the file: the controls'
-// ranges and steps, the level rule, byte 6 as the device kind reads it.
-SettingsRecord RecordToSend(const SettingsRecord& fromFile, const StatusBlock& device) {
-    return editor::ApplyEditorRules(fromFile, device.sensitivityDevice());
-}
-
-int SendRecord(CliSession& session, const SettingsFileData& file,
+int SendCliRecord(CliSession& session, const SettingsFileData& file,
                const SettingsFileNumbers& numbers, const StatusBlock& device) {
     const EditedFileRecord edited = EditFileRecord(file, numbers, device.sensitivityDevice());
     const SettingsRecord& record = edited.record;
@@ -97,7 +100,7 @@ int SendRecord(CliSession& session, const SettingsFileData& file,
 // A key passes when the device holds the file's own value (after the
 // low-bits rule) or the value that send would make of it: a file read from
 // the device and a file sent to it both verify.
-int VerifyRecord(CliSession& session, const SettingsFileData& file, const StatusBlock& device) {
+int VerifyCliRecord(CliSession& session, const SettingsFileData& file, const StatusBlock& device) {
     const SettingsRecord sent = RecordToSend(file.record, device);
     std::vector<FieldDifference> differences;
     for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
@@ -118,20 +121,18 @@ int VerifyRecord(CliSession& session, const SettingsFileData& file, const Status
     return kExitOk;
 }
 
-}  // namespace
-
 int RunSend(CliSession& session, const CommandArgs& args) {
     SettingsFileData file;
     SettingsFileNumbers numbers;
-    if (!LoadFile(session, args.at(0), file, numbers)) return kExitFile;
+    if (!LoadCliSettingsFile(session, args.at(0), file, numbers)) return kExitFile;
     if (const int status = ConfirmCli(session, SendQuestion()); status != kExitOk) {
         return status;
     }
     ReadResult read;
     int status = ConnectCliDevice(session, &read);
     if (status == kExitOk) {
-        MergeOverDevice(session, file, numbers, read.block, true);
-        status = SendRecord(session, file, numbers, read.block);
+        MergeCliSettingsOverDevice(session, file, numbers, read.block, true);
+        status = SendCliRecord(session, file, numbers, read.block);
     }
     return FinishCliDevice(session, status);
 }
@@ -139,14 +140,14 @@ int RunSend(CliSession& session, const CommandArgs& args) {
 int RunVerify(CliSession& session, const CommandArgs& args) {
     SettingsFileData file;
     SettingsFileNumbers numbers;
-    if (!LoadFile(session, args.at(0), file, numbers)) return kExitFile;
+    if (!LoadCliSettingsFile(session, args.at(0), file, numbers)) return kExitFile;
     ReadResult read;
     int status = ConnectCliDevice(session, &read);
     if (status == kExitOk) {
         // The connect's read was the last exchange: the comparison is the rest.
         NoteWorkComplete();
-        MergeOverDevice(session, file, numbers, read.block, false);
-        status = VerifyRecord(session, file, read.block);
+        MergeCliSettingsOverDevice(session, file, numbers, read.block, false);
+        status = VerifyCliRecord(session, file, read.block);
     }
     return FinishCliDevice(session, status);
 }

@@ -48,6 +48,13 @@ const std::array kCommands{
     CliCommand{"flash", "FILE",
                N_("neue Firmware aus der Intel-HEX-Datei FILE flashen (mit Rückfrage)"), 1, 1,
                &RunFlash, &FileOperand},
+    CliCommand{"provision",
+               "[--firmware HEX] [--firmware-version VERSION] [--settings FILE] [--calibrate] "
+               "[--tester ABC] [--date YYYY-MM-DD] [--ports all|ID,ID] [--expect N] [--jobs N] "
+               "[--log FILE]",
+               N_("jeden angeschlossenen Adapter parallel einrichten: Firmware, Einstellungen, "
+                  "Kalibrierung; mit Stationsprotokoll"),
+               0, 40, &RunProvision, &ProvisionFiles},
 };
 
 }  // namespace

@@ -31,6 +31,7 @@ const CliCommand* FindCommand(std::string_view name);
 std::vector<std::string> FileOperand(const CommandArgs& args);  // FILE of send, verify, flash
 std::vector<std::string> ReadFiles(const CommandArgs& args);    // --save FILE
 std::vector<std::string> HexFiles(const CommandArgs& args);     // FILE and --bin OUT
+std::vector<std::string> ProvisionFiles(const CommandArgs& args);  // firmware, settings, log
 
 // The commands.
 int RunList(CliSession& session, const CommandArgs& args);
@@ -48,5 +49,6 @@ int RunEepromRead(CliSession& session, const CommandArgs& args);
 int RunEepromWrite(CliSession& session, const CommandArgs& args);
 int RunHex(CliSession& session, const CommandArgs& args);
 int RunFlash(CliSession& session, const CommandArgs& args);
+int RunProvision(CliSession& session, const CommandArgs& args);
 
 }  // namespace zaz::cli

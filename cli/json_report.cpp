@@ -304,6 +304,10 @@ void JsonReport::transfer(TransferOutcome outcome) {
     data_->document["transfer"] = TransferName(outcome);
 }
 
+void JsonReport::member(const std::string& key, const std::string& jsonText) {
+    data_->document[key] = Json::parse(jsonText, nullptr, false);
+}
+
 bool JsonReport::reading(const StatusBlock& block) {
     namespace sb = status_block;
     const std::uint8_t s = block.status;

@@ -55,6 +55,8 @@ public:
     // The adapter failed during the work: the outcome of exit status 4 is
     // "adapter-lost" instead of "no-adapter".
     void adapterLost();
+    // A member given as JSON text (provision's devices and summary).
+    void member(const std::string& key, const std::string& jsonText);
 
     // One line per reading; false when standard output took nothing more.
     bool reading(const StatusBlock& block);

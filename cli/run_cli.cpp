@@ -16,6 +16,7 @@
 #include "cli/exit_codes.h"
 #include "cli/help.h"
 #include "cli/json_report.h"
+#include "cli/provision_child.h"
 #include "cli/std_streams.h"
 #include "cli/suggest.h"
 #include "core/text/translate.h"
@@ -225,6 +226,10 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const Cl
         if (options.version) {
             PrintVersion(out);
             return CheckOutput(out, err, kExitOk);
+        }
+        // provision's hidden child mode: started by the program itself, not in the help.
+        if (options.command == kProvisionChildCommand) {
+            return CheckOutput(out, err, RunProvisionChild(options, out, hooks));
         }
         const CliCommand* command = ChooseCommand(options, err);
         if (!command) {

@@ -3,6 +3,8 @@
 zazodur_packages="cmake g++ make pkg-config qt6-base-dev gettext libftdi1-dev libgtest-dev libgmock-dev fonts-dejavu-core qt6-translations-l10n"
 # The command line's --json documents.
 zazodur_packages="$zazodur_packages nlohmann-json3-dev"
+# SHA-256 of the firmware image in the station log (POSIX; Windows uses CNG).
+zazodur_packages="$zazodur_packages nettle-dev"
 # The sanitizer run, the short fuzzing (clang's libFuzzer) and the package
 # test in test.sh: dpkg-shlibdeps and dpkg-buildflags (dpkg-dev), the
 # manual pages (help2man, man-db), the bash completion, the AppStream

@@ -61,6 +61,8 @@ struct DeviceConfig {
     // output, LEDs and level follow; 0: nobody touches the button.
     int touchEveryReads = 0;
     std::uint8_t firmwareVersion = 42;
+    // The version the device reports after a completed update; -1: unchanged.
+    int firmwareAfterUpdate = -1;
     std::uint16_t deviceId = 0x1235;
     std::uint8_t requiredVersion = 54;
     std::int64_t replyDelayUs = kDefaultReplyDelayUs;

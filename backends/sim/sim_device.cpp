@@ -30,6 +30,7 @@ SimDevice::SimDevice(const DeviceConfig& config)
       measurements_(config.sensitivity ? DeviceMeasurements{} : config.measurements),
       status_(config.status),
       firmwareVersion_(config.firmwareVersion),
+      firmwareAfterUpdate_(config.firmwareAfterUpdate),
       deviceId_(config.deviceId),
       requiredVersion_(config.requiredVersion),
       replyDelayUs_(config.replyDelayUs),
@@ -156,6 +157,8 @@ std::vector<std::uint8_t> SimDevice::receiveInBootloader(std::uint8_t byte, std:
         if (count == cells::kErased) count = 0;
         if (count < 0xFE) ++count;
         ++countedUpdates_;
+        if (firmwareAfterUpdate_ >= 0)
+            firmwareVersion_ = static_cast<std::uint8_t>(firmwareAfterUpdate_);
         mode_ = Mode::Operating;
     }
     return answer;

@@ -82,6 +82,7 @@ private:
     DeviceMeasurements measurements_;
     std::uint8_t status_;
     std::uint8_t firmwareVersion_;
+    int firmwareAfterUpdate_;
     std::uint16_t deviceId_;
     std::uint8_t requiredVersion_;
     std::int64_t replyDelayUs_;

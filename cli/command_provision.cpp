@@ -1,0 +1,410 @@
+// provision: every attached adapter brought to one firmware and one set of
+// settings, checked, optionally calibrated, in parallel. The parent checks
+// the files, asks once, lists the adapters once and starts one child per
+// adapter (provision_child.cpp), at most --jobs at a time; it shows their
+// progress, keeps one record per adapter in the station log and ends with a
+// summary table.
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "cli/cli_device.h"
+#include "cli/cli_signals.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/firmware_file.h"
+#include "cli/json_report.h"
+#include "cli/provision_child.h"
+#include "cli/provision_plan.h"
+#include "cli/provision_process.h"
+#include "cli/provision_record.h"
+#include "cli/provision_view.h"
+#include "cli/settings_steps.h"
+#include "cli/std_streams.h"
+#include "core/link/adapter_search.h"
+#include "core/service/calibration.h"
+#include "core/settings/settings_exchange.h"
+#include "core/text/translate.h"
+#include "core/update/block_transfer.h"
+#include "core/update/firmware_update.h"
+#include "core/update/sha256.h"
+
+namespace zaz::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using WallClock = std::chrono::steady_clock;
+
+// One adapter of the run: where to find it, its child, what it reported.
+struct Slot {
+    FoundAdapter adapter;
+    AdapterView view;
+    std::unique_ptr<ChildProcess> child;
+    std::thread reader;
+    Json device;  // the child's final document; null until it arrives
+    std::vector<std::string> errors;
+    bool done = false;
+};
+
+// What the reader threads hand to the main thread: a line of a child, or
+// the end of its process.
+struct Message {
+    std::size_t slot = 0;
+    bool end = false;
+    std::string line;
+    ChildEnd exit;
+};
+
+class MessageQueue {
+public:
+    void push(Message message) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(message));
+        }
+        ready_.notify_one();
+    }
+    bool pop(Message& message, std::chrono::milliseconds wait) {
+        std::unique_lock lock(mutex_);
+        if (!ready_.wait_for(lock, wait, [&] { return !queue_.empty(); })) return false;
+        message = std::move(queue_.front());
+        queue_.pop_front();
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Message> queue_;
+};
+
+int ReadFiles(CliSession& session, const ProvisionPlan& plan, RunFiles& files) {
+    if (!plan.firmwareFile.empty()) {
+        UpdateImage image;
+        if (const int status = LoadFirmwareFile(session, plan.firmwareFile, image);
+            status != kExitOk) {
+            return status;
+        }
+        if (BlockCount(image.application()) == 0) {
+            session.fail(Tr("Die Datei enthält keine Daten für den Programmbereich"));
+            return kExitFile;
+        }
+        const std::vector<std::uint8_t> payload = BlockPayload(image.application());
+        files.imageSha256 = Sha256Hex(payload.data(), payload.size());
+        files.blocks = BlockCount(image.application());
+    }
+    if (!plan.settingsFile.empty()) {
+        SettingsFileData data;
+        SettingsFileNumbers numbers;
+        if (!LoadCliSettingsFile(session, plan.settingsFile, data, numbers)) return kExitFile;
+    }
+    return kExitOk;
+}
+
+int AskOnce(CliSession& session, const ProvisionPlan& plan, std::size_t adapters) {
+    if (!session.options.yes) {
+        session.log.addLine(
+            Tr("Die Fragen gelten für alle %d Adapter.", static_cast<int>(adapters)));
+    }
+    std::vector<std::string> questions;
+    if (!plan.firmwareFile.empty()) questions.push_back(UpdateRiskNotice());
+    if (!plan.settingsFile.empty()) questions.push_back(SendQuestion());
+    if (plan.calibrate) questions.push_back(CalibrationQuestion());
+    for (const std::string& question : questions) {
+        if (const int status = ConfirmCli(session, question); status != kExitOk) return status;
+    }
+    return kExitOk;
+}
+
+std::vector<std::string> ChildArguments(const CliSession& session, const ProvisionPlan& plan,
+                                        const RunFiles& files, const FoundAdapter& adapter) {
+    const CliOptions& options = session.options;
+    std::vector<std::string> args;
+    if (options.backend.simulate) {
+        args.push_back(options.backend.benchFile.empty()
+                           ? "--simulate"
+                           : "--simulate=" + options.backend.benchFile);
+    }
+    if (options.realtime) args.emplace_back("--realtime");
+    if (options.stay) args.emplace_back("--stay");
+    args.push_back("--lang=" + CurrentLanguage());
+    if (!options.backend.traceFile.empty()) {
+        args.push_back("--trace=" + TraceFileFor(options.backend.traceFile, adapter.portId));
+    }
+    args.emplace_back(kProvisionChildCommand);
+    for (std::string& arg : PlanArguments(plan)) args.push_back(std::move(arg));
+    args.push_back("--port-id=" + std::to_string(adapter.portId));
+    if (!adapter.serialNumber.empty()) args.push_back("--serial=" + adapter.serialNumber);
+    if (adapter.location) args.push_back("--location=" + std::to_string(*adapter.location));
+    if (!files.imageSha256.empty()) args.push_back("--image-sha256=" + files.imageSha256);
+    return args;
+}
+
+// The run of all children.
+class ParentRun {
+public:
+    ParentRun(CliSession& session, const ProvisionPlan& plan, const RunFiles& files,
+              std::vector<Slot>& slots, ProvisionView& view)
+        : s_(session), plan_(plan), files_(files), slots_(slots), view_(view) {}
+
+    void run();
+
+private:
+    void start(std::size_t index);
+    void handle(const Message& message);
+    void handleEvent(Slot& slot, const Json& event);
+    void finish(Slot& slot, const ChildEnd& exit);
+    void stopAll();
+    std::vector<AdapterView> views() const;
+
+    CliSession& s_;
+    const ProvisionPlan& plan_;
+    const RunFiles& files_;
+    std::vector<Slot>& slots_;
+    ProvisionView& view_;
+    MessageQueue queue_;
+    std::size_t next_ = 0;
+    std::size_t running_ = 0;
+    bool passedOn_ = false;
+};
+
+std::vector<AdapterView> ParentRun::views() const {
+    std::vector<AdapterView> all;
+    for (const Slot& slot : slots_) all.push_back(slot.view);
+    return all;
+}
+
+void ParentRun::start(std::size_t index) {
+    Slot& slot = slots_[index];
+    slot.view.started = true;
+    std::string error;
+    slot.child = StartChild(ChildProgram(s_.options.programPath),
+                            ChildArguments(s_, plan_, files_, slot.adapter), error);
+    if (!slot.child) {
+        slot.errors.push_back(Tr("Der Kindprozess ließ sich nicht starten: %s", error));
+        slot.view.outcome = OutcomeText("failed");
+        slot.done = true;
+        return;
+    }
+    ++running_;
+    slot.reader = std::thread([this, index, process = slot.child.get()] {
+        std::string line;
+        while (process->readLine(line)) queue_.push(Message{index, false, line, {}});
+        queue_.push(Message{index, true, {}, process->wait()});
+    });
+}
+
+void ParentRun::handleEvent(Slot& slot, const Json& event) {
+    const std::string kind = event.value("event", "");
+    const std::uint32_t port = slot.adapter.portId;
+    if (kind == "step") {
+        slot.view.step = event.value("step", "");
+        if (event.value("state", "") == "started") {
+            view_.stepEvent(port, slot.view.step + " ...");
+        } else {
+            view_.stepEvent(port, Format("%s: %s (%.1f s)", slot.view.step,
+                                         OutcomeText(event.value("outcome", "")),
+                                         event.value("ms", 0) / 1000.0));
+        }
+    } else if (kind == "block") {
+        slot.view.block = event.value("index", 0);
+        slot.view.blocks = event.value("blocks", 0);
+    } else if (kind == "log" && event.value("error", false)) {
+        slot.errors.push_back(event.value("text", ""));
+        if (!view_.inPlace()) s_.fail(Format("%lu: %s", port, event.value("text", "")));
+    } else if (kind == "result") {
+        slot.device = event.value("device", Json::object());
+    }
+}
+
+void ParentRun::handle(const Message& message) {
+    Slot& slot = slots_[message.slot];
+    if (message.end) {
+        finish(slot, message.exit);
+        return;
+    }
+    const Json event = Json::parse(message.line, nullptr, false);
+    if (event.is_object()) {
+        handleEvent(slot, event);
+    } else if (!message.line.empty()) {
+        // Not one of the child's events: what a crashing runtime prints.
+        slot.errors.push_back(message.line);
+    }
+}
+
+void ParentRun::finish(Slot& slot, const ChildEnd& exit) {
+    if (slot.reader.joinable()) slot.reader.join();
+    --running_;
+    slot.done = true;
+    if (!slot.device.is_object() || !slot.device.contains("outcome")) {
+        const std::string how = exit.how.empty() ? std::to_string(exit.status) : exit.how;
+        const std::string line =
+            Tr("Der Kindprozess für port-ID %lu endete ohne Ergebnis (Status %s).",
+               slot.adapter.portId, how);
+        slot.errors.push_back(line);
+        slot.device = Json{{"port_id", slot.adapter.portId},
+                           {"serial", slot.adapter.serialNumber},
+                           {"outcome", "crashed"},
+                           {"exit_status", exit.status},
+                           {"state", "unknown"},
+                           {"log", slot.errors}};
+        if (!view_.inPlace()) s_.fail(Format("%lu: %s", slot.adapter.portId, line));
+    }
+    slot.view.outcome = OutcomeText(slot.device.value("outcome", "failed"));
+    view_.stepEvent(slot.adapter.portId, slot.view.outcome);
+}
+
+// A stop signal goes on to every running child once; no new child starts.
+void ParentRun::stopAll() {
+    if (passedOn_) return;
+    passedOn_ = true;
+    for (Slot& slot : slots_) {
+        if (slot.child && !slot.done) slot.child->passSignal(StopSignal());
+        if (!slot.view.started) {
+            slot.view.started = true;
+            slot.done = true;
+            slot.device =
+                Json{{"port_id", slot.adapter.portId}, {"serial", slot.adapter.serialNumber},
+                     {"steps", Json::array()},         {"state", "untouched"},
+                     {"outcome", "not-started"},       {"exit_status", StopExitStatus()}};
+            slot.view.outcome = OutcomeText("not-started");
+        }
+    }
+}
+
+void ParentRun::run() {
+    const std::size_t jobs = plan_.jobs > 0 ? static_cast<std::size_t>(plan_.jobs) : slots_.size();
+    auto pending = [&] {
+        return std::any_of(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.done; });
+    };
+    while (pending()) {
+        if (StopRequested()) stopAll();
+        while (!passedOn_ && running_ < jobs && next_ < slots_.size()) {
+            if (!slots_[next_].done) start(next_);
+            ++next_;
+        }
+        Message message;
+        if (queue_.pop(message, std::chrono::milliseconds(100))) handle(message);
+        view_.refresh(views());
+    }
+    view_.refresh(views(), true);
+}
+
+int RunStatus(const std::vector<Slot>& slots, bool logFailed) {
+    if (StopRequested()) return StopExitStatus();
+    bool fileError = logFailed;
+    bool failed = false;
+    for (const Slot& slot : slots) {
+        const int status = slot.device.value("exit_status", kExitDevice);
+        if (status == kExitFile) fileError = true;
+        if (status != kExitOk) failed = true;
+    }
+    if (fileError) return kExitFile;
+    return failed ? kExitDevice : kExitOk;
+}
+
+}  // namespace
+
+std::vector<std::string> ProvisionFiles(const CommandArgs& args) {
+    ProvisionPlan plan;
+    std::string error;
+    if (!ParseProvisionPlan(args, plan, error)) return {};
+    std::vector<std::string> files;
+    for (const std::string* file : {&plan.firmwareFile, &plan.settingsFile, &plan.logFile}) {
+        if (!file->empty()) files.push_back(*file);
+    }
+    return files;
+}
+
+int RunProvision(CliSession& session, const CommandArgs& args) {
+    ProvisionPlan plan;
+    std::string error;
+    if (session.options.port) {
+        session.fail(Tr("provision nimmt --ports statt --port."));
+        return kExitUsage;
+    }
+    if (!ParseProvisionPlan(args, plan, error)) {
+        session.fail(error);
+        return kExitUsage;
+    }
+    RunFiles files;
+    files.firmwareFile = plan.firmwareFile;
+    files.settingsFile = plan.settingsFile;
+    if (const int status = ReadFiles(session, plan, files); status != kExitOk) return status;
+    files.logFile = plan.logFile.empty() ? DefaultStationLog() : plan.logFile;
+    if (!CheckRecordLog(files.logFile, error)) {
+        session.fail(error);
+        return kExitFile;
+    }
+    ArmStopSignals();
+    std::vector<FoundAdapter> found = FindAdapters(session.api, plan.ports);
+    std::size_t usable = 0;
+    for (const FoundAdapter& adapter : found) usable += adapter.found ? 1 : 0;
+    if (usable == 0 || (plan.expect && static_cast<int>(usable) != *plan.expect)) {
+        session.fail(usable == 0 ? Tr("Kein nutzbarer Adapter gefunden.")
+                                 : Tr("%d nutzbare Adapter gefunden, erwartet: %d.",
+                                      static_cast<int>(usable), *plan.expect));
+        for (const std::string& line : AccessDeniedLines(session.api)) session.fail(line);
+        return kExitNoAdapter;
+    }
+    if (const int status = AskOnce(session, plan, usable); status != kExitOk) return status;
+
+    std::vector<Slot> slots(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        slots[i].adapter = found[i];
+        slots[i].view.portId = found[i].portId;
+        if (!found[i].found) {
+            const std::string line =
+                Tr("Der Adapter mit der port-ID %lu ist nicht angeschlossen, "
+                   "belegt oder lässt sich nicht öffnen.",
+                   found[i].portId);
+            slots[i].done = slots[i].view.started = true;
+            slots[i].errors.push_back(line);
+            slots[i].device = Json{{"port_id", found[i].portId},    {"steps", Json::array()},
+                                   {"state", "untouched"},          {"outcome", "not-found"},
+                                   {"exit_status", kExitNoAdapter}, {"log", {line}}};
+            slots[i].view.outcome = OutcomeText("not-found");
+            session.fail(Format("%lu: %s", found[i].portId, line));
+        }
+    }
+    const bool inPlace = session.data == &std::cout && CanRewriteOutputLine();
+    ProvisionView view(*session.data, inPlace);
+    const auto begun = WallClock::now();
+    ParentRun(session, plan, files, slots, view).run();
+    const double wallSeconds = std::chrono::duration<double>(WallClock::now() - begun).count();
+
+    bool logFailed = false;
+    std::vector<SummaryRow> rows;
+    Json devices = Json::array();
+    for (Slot& slot : slots) {
+        if (inPlace) {
+            for (const std::string& line : slot.errors) {
+                session.fail(Format("%lu: %s", slot.adapter.portId, line));
+            }
+        }
+        if (!AppendStationRecord(files, slot.device, error)) {
+            if (!logFailed) session.fail(error);
+            logFailed = true;
+        }
+        rows.push_back(SummaryRowOf(slot.device));
+        devices.push_back(slot.device);
+    }
+    ProvisionView::printSummary(*session.data, rows);
+    const int status = RunStatus(slots, logFailed);
+    session.log.addLine(Tr("%d Adapter in %.1f s; Stationsprotokoll: %s",
+                           static_cast<int>(slots.size()), wallSeconds, files.logFile));
+    if (session.report) {
+        session.report->member("devices", devices.dump());
+        session.report->member(
+            "summary", SummaryJson(slots.size(), devices, wallSeconds, files.logFile, status));
+    }
+    return status;
+}
+
+}  // namespace zaz::cli

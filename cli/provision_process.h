@@ -1,0 +1,39 @@
+#pragma once
+// A child process of provision: the program started again with arguments,
+// its standard output and error read as lines through one pipe, its
+// standard input empty. POSIX: each child in a process group of its own, so
+// a Ctrl-C at the terminal reaches the parent only, which passes it on.
+// Windows: the children share the console, whose Ctrl-C reaches each one.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zaz::cli {
+
+struct ChildEnd {
+    int status = 0;   // exit status; 128 + N after a kill by signal N
+    std::string how;  // empty after a normal exit, else e.g. "SIGSEGV", "0xC0000005"
+};
+
+class ChildProcess {
+public:
+    virtual ~ChildProcess() = default;
+    // The next line without its line end; false at the end of the output.
+    virtual bool readLine(std::string& line) = 0;
+    // Waits for the end of the process.
+    virtual ChildEnd wait() = 0;
+    // Passes a stop signal on (POSIX); Windows: nothing, the console did.
+    virtual void passSignal(int signal) = 0;
+};
+
+// Starts `program` with `args`. A start that Windows fails with
+// ERROR_INTERNAL_ERROR (Wine, about once in 500) is tried twice more.
+// Null with `error` when it cannot be started.
+std::unique_ptr<ChildProcess> StartChild(const std::string& program,
+                                         const std::vector<std::string>& args, std::string& error);
+
+// The program to start as the child: zazodur-cli beside the program named
+// by argv[0] (or beside this process's executable when argv[0] has no folder).
+std::string ChildProgram(const std::string& argv0);
+
+}  // namespace zaz::cli

@@ -1,0 +1,146 @@
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <array>
+#include <filesystem>
+
+#include "cli/provision_process.h"
+#include "core/platform/system_error_text.h"
+#include "core/platform/wide_text.h"
+
+namespace zaz::cli {
+
+namespace {
+
+// One argument as CommandLineToArgvW reads it back.
+std::wstring Quoted(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+    std::wstring out = L"\"";
+    std::size_t slashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++slashes;
+            continue;
+        }
+        out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+        slashes = 0;
+        out += c;
+    }
+    out.append(slashes * 2, L'\\');
+    return out + L"\"";
+}
+
+class WindowsChild final : public ChildProcess {
+public:
+    WindowsChild(HANDLE process, HANDLE pipe) : process_(process), pipe_(pipe) {}
+    ~WindowsChild() override {
+        if (!waited_) wait();
+        CloseHandle(pipe_);
+        CloseHandle(process_);
+    }
+
+    bool readLine(std::string& line) override {
+        line.clear();
+        for (;;) {
+            if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
+                line = pending_.substr(0, end);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                pending_.erase(0, end + 1);
+                return true;
+            }
+            std::array<char, 4096> chunk{};
+            DWORD n = 0;
+            if (!ReadFile(pipe_, chunk.data(), static_cast<DWORD>(chunk.size()), &n, nullptr) ||
+                n == 0) {
+                line = std::move(pending_);
+                pending_.clear();
+                return !line.empty();
+            }
+            pending_.append(chunk.data(), n);
+        }
+    }
+
+    ChildEnd wait() override {
+        if (waited_) return end_;
+        WaitForSingleObject(process_, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process_, &code);
+        waited_ = true;
+        end_.status = static_cast<int>(code);
+        // An exception code (0xC0000005 and the like) is a crash, not an exit.
+        if (code >= 0xC0000000u) {
+            char text[16];
+            snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(code));
+            end_.how = text;
+        }
+        return end_;
+    }
+
+    // The console's Ctrl-C or close event reached every child already.
+    void passSignal(int) override {}
+
+private:
+    HANDLE process_;
+    HANDLE pipe_;
+    bool waited_ = false;
+    ChildEnd end_;
+    std::string pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> StartChild(const std::string& program,
+                                         const std::vector<std::string>& args, std::string& error) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        error = LastErrorText();
+        return nullptr;
+    }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_EXISTING, 0, nullptr);
+    std::wstring line = Quoted(WideFromUtf8(program));
+    for (const std::string& arg : args) line += L" " + Quoted(WideFromUtf8(arg));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process{};
+    const std::wstring path = WideFromUtf8(program);
+    constexpr int kTries = 3;
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < kTries && !started; ++attempt) {
+        started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &startup, &process);
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+    }
+    const DWORD failure = started ? 0 : GetLastError();
+    CloseHandle(writeEnd);
+    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+    if (!started) {
+        CloseHandle(readEnd);
+        error = ErrorText(failure);
+        return nullptr;
+    }
+    CloseHandle(process.hThread);
+    return std::make_unique<WindowsChild>(process.hProcess, readEnd);
+}
+
+std::string ChildProgram(const std::string& argv0) {
+    std::filesystem::path self = WideFromUtf8(argv0);
+    if (!self.has_parent_path()) {
+        std::array<wchar_t, 32768> module{};
+        const DWORD n =
+            GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
+        self = std::wstring(module.data(), n);
+    }
+    return Utf8FromWide((self.parent_path() / L"zazodur-cli.exe").wstring());
+}
+
+}  // namespace zaz::cli

@@ -1,0 +1,61 @@
+#pragma once
+// provision's records: the adapters the parent found, the station log's
+// line per adapter run, the summary's row and the --json summary.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/link/ftdi_api.h"
+
+namespace zaz::cli {
+
+// An adapter as the parent found it, with what its child needs to open it
+// alone: the serial number, and the location when serial numbers repeat.
+struct FoundAdapter {
+    std::uint32_t portId = 0;
+    std::string serialNumber;
+    std::optional<std::uint32_t> location;
+    bool found = true;  // false: named in --ports but not usable
+};
+
+// Lists the usable adapters once (up to 50). With `ports`, those in that
+// order, a missing one with `found` false.
+std::vector<FoundAdapter> FindAdapters(FtdiApi& api,
+                                       const std::optional<std::vector<std::uint32_t>>& ports);
+
+// The files of the run, named in every record.
+struct RunFiles {
+    std::string firmwareFile;
+    std::string imageSha256;
+    int blocks = 0;
+    std::string settingsFile;
+    std::string logFile;
+};
+
+// "provision.jsonl" in the program's folder of the user's state folder.
+std::string DefaultStationLog();
+
+// Opens the station log for appending once before the run.
+bool CheckRecordLog(const std::string& path, std::string& error);
+
+// Appends the record of one adapter run, built from the child's document.
+bool AppendStationRecord(const RunFiles& files, const nlohmann::ordered_json& device,
+                         std::string& error);
+
+// The record itself (UTC time, host, program version, ...), one line.
+nlohmann::ordered_json StationRecord(const RunFiles& files, const nlohmann::ordered_json& device);
+
+struct SummaryRow;
+SummaryRow SummaryRowOf(const nlohmann::ordered_json& device);
+
+// The summary object of --json, as JSON text.
+std::string SummaryJson(std::size_t adapters, const nlohmann::ordered_json& devices,
+                        double wallSeconds, const std::string& logFile, int exitStatus);
+
+// The words of an outcome code ("ok", "failed", "stopped", ...).
+std::string OutcomeText(const std::string& outcome);
+
+}  // namespace zaz::cli

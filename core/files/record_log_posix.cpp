@@ -1,0 +1,71 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/files/record_log_platform.h"
+#include "core/files/regular_file.h"
+#include "core/platform/system_error_text.h"
+
+namespace zaz::record_log {
+
+namespace {
+
+// A line cut short by a killed writer does not end in a line end.
+bool EndsInsideLine(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || info.st_size == 0) return false;
+    char last = '\n';
+    return pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool AppendLocked(const std::string& path, const std::string& text, std::string& reason) {
+    // Read access too, for the last byte.
+    FileDescriptor fd(open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (!fd) {
+        reason = LastErrorText();
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fd.get(), &info) != 0) {
+        reason = LastErrorText();
+        return false;
+    }
+    // Only a regular file keeps records: a FIFO or a device would swallow them.
+    if (!S_ISREG(info.st_mode)) {
+        reason = ErrorText(EINVAL);
+        return false;
+    }
+    int locked = -1;
+    while ((locked = flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        reason = LastErrorText();
+        return false;
+    }
+    if (text.empty()) return true;
+    // The whole line in one write: a reader never sees two records mixed.
+    const std::string whole = EndsInsideLine(fd.get()) ? '\n' + text : text;
+    if (!WriteAll(fd.get(), whole) || fsync(fd.get()) != 0) {
+        reason = LastErrorText();
+        return false;
+    }
+    return true;  // closing the descriptor releases the lock
+}
+
+}  // namespace zaz::record_log

@@ -1,0 +1,205 @@
+// zazodur-cli provision on one simulated bench of eight adapters: each
+// adapter's outcome, its summary row, its station-log record, and the
+// bench's cells afterwards, which show that no adapter's fault touched
+// another one's device.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backends/sim/bench_config.h"
+#include "cli/exit_codes.h"
+#include "tests/cli/cli_run.h"
+#include "tests/common/test_files.h"
+
+namespace zaz::cli {
+namespace {
+
+using nlohmann::json;
+using zaz::test::ReadWholeFile;
+using zaz::test::TempPath;
+using zaz::test::WriteTempFile;
+
+// 16 blocks of 64 bytes in records of 32.
+std::string ShortImage() {
+    std::string text;
+    char pair[3];
+    for (int at = 0; at < 1024; at += 32) {
+        std::vector<int> record = {32, at >> 8, at & 0xFF, 0};
+        for (int k = 0; k < 32; ++k) record.push_back(((at + k) * 31 + ((at + k) >> 8)) & 0xFF);
+        int sum = 0;
+        for (int b : record) sum += b;
+        record.push_back((0x100 - sum % 256) % 256);
+        text += ':';
+        for (int b : record) {
+            std::snprintf(pair, sizeof pair, "%02X", b);
+            text += pair;
+        }
+        text += "\n";
+    }
+    return text + ":00000001FF\n";
+}
+
+// The default device's settings with On (cell 6) = 100 instead of 120.
+constexpr const char* kSettings =
+    "[Settings]\nOutput=0\nDynTime=150\nLED1Logic=4\nLED2Logic=8\nLED3Logic=1\nOn=100\n"
+    "Off=140\nVibration=1\nLED1Bright=1\nLED2Bright=1\nLED3Bright=1\nFlashTime=50\nLG1=15\n"
+    "LG2=12\nReaction=1\n";
+
+constexpr const char* kBench = R"([adapter1]
+port_id = 1001
+[device1]
+firmware_after_update = 43
+[adapter2]
+port_id = 1002
+[device2]
+silent = yes
+[adapter3]
+port_id = 1003
+[device3]
+kind = sensitivity
+firmware_after_update = 43
+[adapter4]
+port_id = 1004
+[device4]
+boot_faulty_block = 3
+boot_faulty_answers = 9
+[adapter5]
+port_id = 1005
+[device5]
+stuck_cells = 6
+firmware_after_update = 43
+[adapter6]
+port_id = 1006
+vanish_after_calls = 100
+[device6]
+[adapter7]
+port_id = 1007
+[device7]
+firmware = 43
+)";
+
+struct Row {
+    std::uint32_t port;
+    const char* outcome;         // the device document's and the record's
+    const char* failedStep;      // the step that failed, "" when none
+    const char* firmwareAfter;   // null: the device was not identified
+    int onCellAfter;             // the bench's cell 6 afterwards (-1: not kept in the file)
+    const char* summaryOutcome;  // the summary row's outcome column
+};
+
+const Row kRows[] = {
+    {1001, "ok", "", "V4.3", 100, "in Ordnung"},                  // good
+    {1002, "failed", "connect", nullptr, -1, "fehlgeschlagen"},   // silent
+    {1003, "failed", "calibrate", "V4.3", 31, "fehlgeschlagen"},  // sensitivity: On as 31
+    {1004, "failed", "update", "V4.2", -1, "fehlgeschlagen"},     // bootloader refuses a block
+    {1005, "failed", "send", "V4.3", -1, "fehlgeschlagen"},       // stuck cell: read-back fails
+    {1006, "failed", "update", "V4.2", -1, "fehlgeschlagen"},     // vanishes in the update
+    {1007, "ok", "", "V4.3", 100, "in Ordnung"},                  // already at V4.3
+    {1008, "not-found", "", nullptr, -1, "nicht gefunden"},       // not attached
+};
+
+std::string FailedStep(const json& steps) {
+    for (const json& step : steps) {
+        if (step["outcome"] != "ok" && step["outcome"] != "skipped") return step["step"];
+    }
+    return "";
+}
+
+TEST(CliProvision, EightAdaptersOnOneBench) {
+    const std::string bench = WriteTempFile("eight.ini", kBench);
+    const std::string image = WriteTempFile("short.hex", ShortImage());
+    const std::string settings = WriteTempFile("settings.ini", kSettings);
+    const std::string log = TempPath("station.jsonl");
+    const CliRun run =
+        RunProgram({"--simulate=" + bench, "--yes", "--json", "provision", "--firmware", image,
+                    "--firmware-version", "V4.3", "--settings", settings, "--calibrate", "--tester",
+                    "ABC", "--ports", "1001,1002,1003,1004,1005,1006,1007,1008", "--log", log});
+    ASSERT_EQ(run.status, kExitDevice) << run.err;
+    const json document = json::parse(run.out);
+    ASSERT_EQ(document["devices"].size(), std::size(kRows));
+    EXPECT_EQ(document["summary"]["succeeded"], 2);
+    EXPECT_EQ(document["summary"]["log"], log);
+
+    std::vector<json> records;
+    std::istringstream lines(ReadWholeFile(log));
+    for (std::string line; std::getline(lines, line);) records.push_back(json::parse(line));
+    ASSERT_EQ(records.size(), std::size(kRows));
+
+    BenchConfig after;
+    std::string error;
+    ASSERT_TRUE(LoadBenchFile(bench, after, error)) << error;
+    for (std::size_t i = 0; i < std::size(kRows); ++i) {
+        const Row& row = kRows[i];
+        SCOPED_TRACE(row.port);
+        const json& device = document["devices"][i];
+        const json& record = records[i];
+        EXPECT_EQ(device["port_id"], row.port);
+        EXPECT_EQ(device["outcome"], row.outcome);
+        EXPECT_EQ(record["outcome"], row.outcome);
+        EXPECT_EQ(record["port_id"], row.port);
+        EXPECT_EQ(FailedStep(record["steps"]), row.failedStep);
+        if (row.firmwareAfter) {
+            EXPECT_EQ(record["firmware_after"], row.firmwareAfter);
+            EXPECT_EQ(record["device_id"], 4661);
+        } else {
+            EXPECT_TRUE(record["firmware_after"].is_null());
+        }
+        EXPECT_EQ(record["firmware_sha256"].get<std::string>().size(), 64u);
+        EXPECT_EQ(record["program_version"], "5.40");
+        // The summary table names the adapter with its outcome.
+        EXPECT_NE(run.err.find(std::to_string(row.port)), std::string::npos);
+        if (i < 7) {
+            const auto& cells = after.adapters[i].device->cells;
+            EXPECT_EQ(cells[6], row.onCellAfter < 0 ? 120 : row.onCellAfter);
+        }
+    }
+    EXPECT_EQ(records[0]["references_after"], json({15050, 15140, 15260}));
+    EXPECT_EQ(records[6]["steps"][2]["step"], "update");
+    EXPECT_EQ(records[6]["steps"][2]["outcome"], "skipped");
+    EXPECT_EQ(records[3]["state"], "bootloader");
+    EXPECT_NE(run.err.find("1002: NICHT verbunden(1) !"), std::string::npos);
+}
+
+TEST(CliProvision, RefusesBeforeTouchingAnyDevice) {
+    const std::string bench = WriteTempFile("one.ini", "[adapter1]\n[device1]\n");
+    const std::string log = TempPath("refused.jsonl");
+    const std::string folder = zaz::test::OwnTemporaryFolder().string();
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"provision", "--log", log},
+         kExitUsage,
+         "provision braucht --firmware, --settings oder --calibrate."},
+        {{"--port", "1", "provision", "--calibrate", "--log", log},
+         kExitUsage,
+         "--ports statt --port"},
+        {{"provision", "--calibrate", "--jobs", "51", "--log", log},
+         kExitUsage,
+         "Ungültige Zahl für --jobs"},
+        {{"provision", "--settings", TempPath("none.ini"), "--log", log}, kExitFile, "none.ini"},
+        {{"--yes", "provision", "--calibrate", "--expect", "2", "--log", log},
+         kExitNoAdapter,
+         "erwartet: 2"},
+        {{"--yes", "provision", "--calibrate", "--log", folder}, kExitFile, "Das Protokoll"},
+        {{"provision", "--calibrate", "--log", log}, kExitUsage, "Keine Rückfrage möglich"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--simulate=" + bench};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliRun run = RunProgram(args);
+        EXPECT_EQ(run.status, c.status) << c.message << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    // No device was touched, so no record was kept.
+    EXPECT_EQ(ReadWholeFile(log), "");
+}
+
+}  // namespace
+}  // namespace zaz::cli

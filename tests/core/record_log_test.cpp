@@ -1,0 +1,71 @@
+// The record log: records of writers at the same time arrive whole, one a
+// line, and a line cut short by a killed writer leaves the next record
+// readable on a line of its own.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/files/record_log.h"
+#include "tests/common/test_files.h"
+
+namespace zaz {
+namespace {
+
+using zaz::test::ReadWholeFile;
+using zaz::test::TempPath;
+using zaz::test::WriteWholeFile;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(RecordLog, WritersAtOnceLoseNothing) {
+    const std::string path = TempPath("parallel.jsonl");
+    constexpr int kWriters = 4;
+    constexpr int kRecords = 50;
+    // Long records: a write the system split would show as a mixed line.
+    const std::string filler(3000, 'x');
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int r = 0; r < kRecords; ++r) {
+                std::string error;
+                EXPECT_TRUE(AppendRecord(
+                    path, "{\"w\":" + std::to_string(w) + ",\"f\":\"" + filler + "\"}", error))
+                    << error;
+            }
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    const std::vector<std::string> lines = Lines(ReadWholeFile(path));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kWriters * kRecords));
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.size(), filler.size() + 14);
+        EXPECT_EQ(line.back(), '}');
+    }
+}
+
+TEST(RecordLog, CutShortLineStaysAndTheNextStartsAfresh) {
+    const std::string path = TempPath("cut.jsonl");
+    WriteWholeFile(path, "{\"a\":1}\n{\"b\":");  // a writer killed mid-record
+    std::string error;
+    ASSERT_TRUE(CheckRecordLog(path, error)) << error;
+    ASSERT_TRUE(AppendRecord(path, "{\"c\":3}", error)) << error;
+    EXPECT_EQ(ReadWholeFile(path), "{\"a\":1}\n{\"b\":\n{\"c\":3}\n");
+}
+
+TEST(RecordLog, FolderIsRefusedWithItsName) {
+    std::string error;
+    const std::string folder = zaz::test::OwnTemporaryFolder().string();
+    EXPECT_FALSE(CheckRecordLog(folder, error));
+    EXPECT_NE(error.find(folder), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zaz
