@@ -59,8 +59,9 @@ bool LoadCliSettingsFile(CliSession& session, const std::string& path, SettingsF
 
 // Only the keys the file names change: the others keep the device's values
 // from the connect, and the line says which.
-void MergeCliSettingsOverDevice(CliSession& session, SettingsFileData& file, SettingsFileNumbers& numbers,
-                     const StatusBlock& device, bool sending) {
+void MergeCliSettingsOverDevice(CliSession& session, SettingsFileData& file,
+                                SettingsFileNumbers& numbers, const StatusBlock& device,
+                                bool sending) {
     const std::vector<std::string> kept = MergeFileOver(file, numbers, device.settings);
     if (!kept.empty()) {
         session.log.addLine(sending
@@ -71,7 +72,7 @@ void MergeCliSettingsOverDevice(CliSession& session, SettingsFileData& file, Set
 }
 
 int SendCliRecord(CliSession& session, const SettingsFileData& file,
-               const SettingsFileNumbers& numbers, const StatusBlock& device) {
+                  const SettingsFileNumbers& numbers, const StatusBlock& device) {
     const EditedFileRecord edited = EditFileRecord(file, numbers, device.sensitivityDevice());
     const SettingsRecord& record = edited.record;
     const std::vector<FieldDifference> adjusted = DifferingFields(file.record, record);
