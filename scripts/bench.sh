@@ -6,7 +6,7 @@
 set -eu
 zazodur_root=$(cd "$(dirname "$0")/.." && pwd)
 . "$zazodur_root/scripts/deps.sh"
-zazodur_install_deps libbenchmark-dev srecord hyperfine
+zazodur_install_deps libbenchmark-dev srecord hyperfine bc
 runs=${1:-15}
 build="$zazodur_root/build-bench"
 echo "Building the benchmarks in $build ..."
@@ -47,6 +47,30 @@ for x in r[:-1]:
     ms = x["median"] * 1000
     print(f"   {name:18s} {ms:7.2f} ms   srec_cat {srec:7.2f} ms   ratio {ms / srec:5.2f} (target <= 1)")
 PY
+done
+
+echo
+echo "== Production line: provision with --realtime, settings and a one-block image (wall time)"
+# One bench file of N adapters, each run on a fresh state folder; the goal is
+# eight adapters in at most 1.15 x the time of one.
+cp "$zazodur_root/docs/examples/settings.ini" "$work/line-settings.ini"
+cp "$zazodur_root/docs/examples/firmware.hex" "$work/line.hex"
+one=""
+for n in 1 2 4 8; do
+    : >"$work/line$n.ini"
+    for i in $(seq "$n"); do
+        printf '[adapter%d]\nport_id = %d\n[device%d]\nfirmware_after_update = 43\n' \
+            "$i" $((1000 + i)) "$i" >>"$work/line$n.ini"
+    done
+    rm -rf "$work/line-state"
+    start=$(date +%s.%N)
+    XDG_STATE_HOME="$work/line-state" "$bin/zazodur-cli" --simulate="$work/line$n.ini" \
+        --realtime --yes provision --firmware "$work/line.hex" --settings "$work/line-settings.ini" \
+        --log "$work/line$n.jsonl" >/dev/null 2>&1 || echo "   provision of $n adapters failed"
+    seconds=$(echo "$(date +%s.%N) - $start" | bc -l)
+    [ -n "$one" ] || one=$seconds
+    printf '   %d adapters  %6.2f s   %4.2f x one adapter\n' "$n" "$seconds" \
+        "$(echo "$seconds / $one" | bc -l)"
 done
 
 echo
