@@ -4,6 +4,17 @@
 
 namespace zaz {
 
+std::string DigestHex(const std::uint8_t* digest, std::size_t size) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(size * 2);
+    for (std::size_t i = 0; i < size; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 0x0F];
+    }
+    return text;
+}
+
 std::vector<std::uint8_t> BlockPayload(const HexArea& application) {
     std::vector<std::uint8_t> bytes;
     const int blocks = BlockCount(application);

@@ -12,13 +12,7 @@ std::string Sha256Hex(const std::uint8_t* data, std::size_t size) {
     sha256_update(&context, size, data);
     std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
     sha256_digest(&context, digest.size(), digest.data());
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (const std::uint8_t byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0x0F];
-    }
-    return text;
+    return DigestHex(digest.data(), digest.size());
 }
 
 }  // namespace zaz

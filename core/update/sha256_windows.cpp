@@ -33,13 +33,7 @@ std::string Sha256Hex(const std::uint8_t* data, std::size_t size) {
     if (hash) BCryptDestroyHash(hash);
     BCryptCloseAlgorithmProvider(algorithm, 0);
     if (!ok) return {};
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (const std::uint8_t byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0x0F];
-    }
-    return text;
+    return DigestHex(digest.data(), digest.size());
 }
 
 }  // namespace zaz
