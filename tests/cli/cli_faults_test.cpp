@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -166,7 +167,12 @@ struct FaultRun {
 // `deviceKeys`, with the faults of `plan`.
 FaultRun RunWithFaults(const std::string& name, const std::string& deviceKeys,
                        std::vector<std::string> args, const FaultPlan& plan) {
-    const std::string bench = TempPath(name + ".ini");
+    // The case's name as a file name that every system takes (no ':').
+    std::string file = name;
+    for (char& c : file) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    const std::string bench = TempPath(file + ".ini");
     std::ofstream(bench) << "[adapter1]\n[device1]\n" << deviceKeys;
     args.insert(args.begin(), {"--lang=de", "--simulate=" + bench, "--yes"});
     args.insert(args.begin(), ZAZODUR_CLI_PATH);

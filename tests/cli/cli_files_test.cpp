@@ -85,7 +85,10 @@ TEST_F(CliRunFiles, BadFilesStopTheRunWithStatus3AndSayWhere) {
         {{sim, "--trace", image, "hex", hex, "--bin=" + image}, image},
         {{sim, "--trace", saved, "read", "--save", saved}, saved},
         {{sim, "--trace=" + saved, "read", "--save=" + saved}, saved},
+#ifndef _WIN32
+        // Wine gives every file one link, so the twin shows on POSIX only.
         {{sim, "--trace", twin, "list"}, twin},
+#endif
         {{"--simulate=" + (folder / "typo.ini").string(), "list"}, "Zeile 2"},
         {{"--simulate=" + folder.string(), "list"}, folder.string()},
 #ifndef _WIN32
@@ -102,7 +105,9 @@ TEST_F(CliRunFiles, BadFilesStopTheRunWithStatus3AndSayWhere) {
     EXPECT_EQ(ReadWholeFile(hex), ":0300300002337A1E\n:00000001FF\n");
     EXPECT_EQ(ReadWholeFile(image), "old image");
     EXPECT_FALSE(fs::exists(saved));
+#ifndef _WIN32
     EXPECT_EQ(ReadWholeFile(twin), "twin");
+#endif
 }
 
 TEST_F(CliRunFiles, TheLanguageIsMatchedWithoutCaseAndAMissingOneSaidOnce) {
