@@ -66,7 +66,8 @@ for side in linux windows; do
     done
 done
 
-if diff -r "$work/linux" "$work/windows"; then
+# The bench's lock file holds the holder's process id on POSIX only.
+if diff -r -x '.*.lock' "$work/linux" "$work/windows"; then
     echo "same output, traces and files in $n runs"
     exit 0
 fi
