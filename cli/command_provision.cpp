@@ -6,6 +6,7 @@
 // summary table.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -242,6 +243,13 @@ void ParentRun::finish(Slot& slot, const ChildEnd& exit) {
     if (slot.reader.joinable()) slot.reader.join();
     --running_;
     slot.done = true;
+    if (passedOn_ && !slot.device.is_object() && exit.status == StopExitStatus()) {
+        // The stop passed on ended the child before it armed its own stop
+        // handling, which it does before its first call on the adapter.
+        slot.device = Json{{"port_id", slot.adapter.portId}, {"serial", slot.adapter.serialNumber},
+                           {"steps", Json::array()},         {"state", "untouched"},
+                           {"outcome", "stopped"},           {"exit_status", exit.status}};
+    }
     if (!slot.device.is_object() || !slot.device.contains("outcome")) {
         const std::string how = exit.how.empty() ? std::to_string(exit.status) : exit.how;
         const std::string line =
@@ -296,8 +304,18 @@ void ParentRun::run() {
     view_.refresh(views(), true);
 }
 
+// A stop counts when it stopped an adapter or kept one from starting; one
+// that came after every adapter's work keeps the run's own outcome.
+bool StoppedAnAdapter(const std::vector<Slot>& slots) {
+    if (!StopRequested()) return false;
+    return std::any_of(slots.begin(), slots.end(), [](const Slot& slot) {
+        const std::string outcome = slot.device.value("outcome", "");
+        return outcome == "stopped" || outcome == "not-started";
+    });
+}
+
 int RunStatus(const std::vector<Slot>& slots, bool logFailed) {
-    if (StopRequested()) return StopExitStatus();
+    if (StoppedAnAdapter(slots)) return StopExitStatus();
     bool fileError = logFailed;
     bool failed = false;
     for (const Slot& slot : slots) {
@@ -397,6 +415,7 @@ int RunProvision(CliSession& session, const CommandArgs& args) {
     }
     ProvisionView::printSummary(*session.data, rows);
     const int status = RunStatus(slots, logFailed);
+    if (status < 128) NoteWorkComplete();
     session.log.addLine(Tr("%d Adapter in %.1f s; Stationsprotokoll: %s",
                            static_cast<int>(slots.size()), wallSeconds, files.logFile));
     if (session.report) {

@@ -128,7 +128,9 @@ int ChildRun::step(const char* name, Step&& body, bool always) {
     events_.emit(Json{{"event", "step"}, {"step", name}, {"state", "started"}});
     const std::int64_t start = s_.clock.nowMs();
     int status = StopRequested() && !always ? StopExitStatus() : body();
-    if (status == kExitOk && StopRequested()) status = StopExitStatus();
+    // A stop noted after the work was complete (during the closing restart)
+    // leaves the step's outcome as it is.
+    if (status == kExitOk && StopRequested() && !WorkComplete()) status = StopExitStatus();
     const Json done{
         {"step", name}, {"outcome", OutcomeOf(status)}, {"ms", s_.clock.nowMs() - start}};
     steps_.push_back(done);

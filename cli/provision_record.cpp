@@ -96,6 +96,7 @@ Json StationRecord(const RunFiles& files, const Json& device) {
     record["settings_file"] = files.settingsFile.empty() ? Json(nullptr) : Json(files.settingsFile);
     record["settings_sent"] = Field(device, "settings_sent");
     record["settings_verified"] = Field(device, "settings_verified");
+    record["confirmed_blocks"] = Field(device, "confirmed_blocks");
     record["references_before"] = Field(device, "references_before");
     record["references_after"] = Field(device, "references_after");
     record["tester"] = Field(device, "tester");
@@ -125,6 +126,14 @@ std::string OutcomeText(const std::string& outcome) {
     return Tr("fehlgeschlagen");
 }
 
+std::string StateText(const std::string& state) {
+    if (state == "operating") return Tr("Betriebsmodus");
+    if (state == "service") return Tr("Servicemodus");
+    if (state == "bootloader") return Tr("Updatemodus");
+    if (state == "untouched") return Tr("unberührt");
+    return Tr("unbekannt");
+}
+
 SummaryRow SummaryRowOf(const Json& device) {
     SummaryRow row;
     row.portId = device.value("port_id", 0u);
@@ -151,6 +160,7 @@ SummaryRow SummaryRowOf(const Json& device) {
         }
     }
     row.outcome = OutcomeText(device.value("outcome", "failed"));
+    row.state = StateText(device.value("state", "unknown"));
     row.seconds = Seconds(device);
     return row;
 }

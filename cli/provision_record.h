@@ -57,5 +57,8 @@ std::string SummaryJson(std::size_t adapters, const nlohmann::ordered_json& devi
 
 // The words of an outcome code ("ok", "failed", "stopped", ...).
 std::string OutcomeText(const std::string& outcome);
+// The words of a device state ("operating", "service", "bootloader",
+// "untouched", "unknown").
+std::string StateText(const std::string& state);
 
 }  // namespace zaz::cli

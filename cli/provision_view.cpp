@@ -61,12 +61,12 @@ void ProvisionView::refresh(const std::vector<AdapterView>& adapters, bool now) 
 void ProvisionView::printSummary(std::ostream& out, const std::vector<SummaryRow>& rows) {
     const std::vector<std::string> heads = {Tr("port-ID"),       Tr("Geräte-ID"),  Tr("Firmware"),
                                             Tr("Einstellungen"), Tr("Referenzen"), Tr("Ergebnis"),
-                                            Tr("Dauer")};
+                                            Tr("Gerät"),         Tr("Dauer")};
     std::vector<std::vector<std::string>> table;
     table.push_back(heads);
     for (const SummaryRow& r : rows) {
         table.push_back({std::to_string(r.portId), r.deviceId, r.firmware, r.settings, r.references,
-                         r.outcome, Format("%.1f s", r.seconds)});
+                         r.outcome, r.state, Format("%.1f s", r.seconds)});
     }
     std::vector<std::size_t> widths(heads.size(), 0);
     for (const auto& row : table) {

@@ -24,9 +24,10 @@ struct SummaryRow {
     std::uint32_t portId = 0;
     std::string deviceId;    // "-" when unknown
     std::string firmware;    // "V4.2 -> V4.3", "V4.2", "-"
-    std::string settings;    // "ja", "nein", "-"
+    std::string settings;    // "geprüft", "abweichend", "-"
     std::string references;  // after calibration, "-" without
     std::string outcome;
+    std::string state;  // where the run left the device: "Betriebsmodus", "Updatemodus", ...
     double seconds = 0;
 };
 

@@ -193,13 +193,6 @@ FaultRun RunWithFaults(const std::string& name, const std::string& deviceKeys,
     return result;
 }
 
-int Count(const std::string& text, const std::string& line) {
-    int n = 0;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) n += l == line;
-    return n;
-}
-
 // Five blocks of firmware.
 std::string SmallHexFile() {
     const std::string path = TempPath("small.hex");
@@ -640,18 +633,18 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
         const FaultRun r = RunWithFaults(c.name, c.deviceKeys, c.args, c.plan);
         EXPECT_EQ(r.run.status, c.status) << r.run.out << "--- stderr:\n" << r.run.err;
         for (const std::string& reason : c.reasons) {
-            EXPECT_EQ(Count(r.run.err, reason), 1) << reason << "\n--- stderr:\n" << r.run.err;
-            EXPECT_EQ(Count(r.run.out, reason), 1) << reason;
+            EXPECT_EQ(CountLines(r.run.err, reason), 1) << reason << "\n--- stderr:\n" << r.run.err;
+            EXPECT_EQ(CountLines(r.run.out, reason), 1) << reason;
         }
         if (c.reasons.empty() && c.status == kExitOk) {
             EXPECT_EQ(r.run.err, c.errOnly.empty() ? "" : c.errOnly + "\n");
         }
         if (!c.errOnly.empty()) {
-            EXPECT_EQ(Count(r.run.err, c.errOnly), 1) << r.run.err;
-            EXPECT_EQ(Count(r.run.out, c.errOnly), 0) << r.run.out;
+            EXPECT_EQ(CountLines(r.run.err, c.errOnly), 1) << r.run.err;
+            EXPECT_EQ(CountLines(r.run.out, c.errOnly), 0) << r.run.out;
         }
         for (const std::string& line : c.lines) {
-            EXPECT_GE(Count(r.run.out, line), 1) << line << "\n--- stdout:\n" << r.run.out;
+            EXPECT_GE(CountLines(r.run.out, line), 1) << line << "\n--- stdout:\n" << r.run.out;
         }
         if (!c.never.empty()) {
             EXPECT_EQ(r.run.out.find(c.never), std::string::npos) << r.run.out;
@@ -694,7 +687,7 @@ TEST(CliFaults, ASignalBeforeTheImageIsInPlaceLeavesTheOldFile) {
     const CliRun run = RunProgram({"hex", SmallHexFile(), "--bin", out});
     SetTemporaryNameSource({});
     EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
-    EXPECT_EQ(Count(run.err, "Abgebrochen durch SIGTERM."), 1) << run.err;
+    EXPECT_EQ(CountLines(run.err, "Abgebrochen durch SIGTERM."), 1) << run.err;
     EXPECT_EQ(run.out.find("Abbild ("), std::string::npos) << run.out;
     EXPECT_EQ(zaz::test::ReadWholeFile(out), "old image");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
@@ -727,7 +720,7 @@ TEST(CliFaults, ASecondCtrlCDuringTheRestartWaitsForThePins) {
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(RunCli(static_cast<int>(args.size()), argv.data(), out, err, hooks), 128 + SIGINT);
-    EXPECT_EQ(Count(out.str(), kOperating), 1) << out.str();
+    EXPECT_EQ(CountLines(out.str(), kOperating), 1) << out.str();
     EXPECT_EQ(mode, SimDevice::Mode::Operating);
 }
 
@@ -740,7 +733,7 @@ TEST(CliFaults, AFailedWriteToStandardOutputIsAnError) {
     std::ostream closed(nullptr);  // every write fails
     std::ostringstream err;
     EXPECT_EQ(RunCli(static_cast<int>(args.size()), argv.data(), closed, err), kExitFile);
-    EXPECT_EQ(Count(err.str(), "Fehler: die Standardausgabe lässt sich nicht schreiben."), 1)
+    EXPECT_EQ(CountLines(err.str(), "Fehler: die Standardausgabe lässt sich nicht schreiben."), 1)
         << err.str();
 }
 

@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +20,7 @@
 #include "backends/sim/bench_config.h"
 #include "cli/exit_codes.h"
 #include "tests/cli/cli_run.h"
+#include "tests/cli/program_process.h"
 #include "tests/common/test_files.h"
 
 namespace zaz::cli {
@@ -103,6 +110,13 @@ const Row kRows[] = {
     {1008, "not-found", "", nullptr, -1, "nicht gefunden"},       // not attached
 };
 
+std::vector<json> Records(const std::string& log) {
+    std::vector<json> records;
+    std::istringstream lines(ReadWholeFile(log));
+    for (std::string line; std::getline(lines, line);) records.push_back(json::parse(line));
+    return records;
+}
+
 std::string FailedStep(const json& steps) {
     for (const json& step : steps) {
         if (step["outcome"] != "ok" && step["outcome"] != "skipped") return step["step"];
@@ -125,9 +139,7 @@ TEST(CliProvision, EightAdaptersOnOneBench) {
     EXPECT_EQ(document["summary"]["succeeded"], 2);
     EXPECT_EQ(document["summary"]["log"], log);
 
-    std::vector<json> records;
-    std::istringstream lines(ReadWholeFile(log));
-    for (std::string line; std::getline(lines, line);) records.push_back(json::parse(line));
+    const std::vector<json> records = Records(log);
     ASSERT_EQ(records.size(), std::size(kRows));
 
     BenchConfig after;
@@ -200,6 +212,101 @@ TEST(CliProvision, RefusesBeforeTouchingAnyDevice) {
     // No device was touched, so no record was kept.
     EXPECT_EQ(ReadWholeFile(log), "");
 }
+
+#ifndef _WIN32
+// How many blocks the trace shows sent to the bootloader: the writes after
+// its handshake byte.
+constexpr const char* kStillUpdating =
+    "Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!";
+
+int BlocksSent(const std::string& trace) {
+    std::istringstream lines(ReadWholeFile(trace));
+    int writes = -1;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" write b3") != std::string::npos) writes = 0;
+        if (writes >= 0 && line.find(" write ") != std::string::npos) ++writes;
+    }
+    return std::max(writes - 1, 0);
+}
+
+// SIGTERM to the parent while two adapters are in mid-update and a third
+// waits for its turn: the parent passes it on once, each update stops between
+// two blocks and leaves its device in the bootloader, the third adapter is
+// never started, and the summary and every log record say so.
+TEST(CliProvision, AStopDuringTheUpdatesSaysWhereEachDeviceWasLeft) {
+    const std::string bench = WriteTempFile("stop.ini",
+                                            "[adapter1]\nport_id = 1001\n[device1]\n"
+                                            "[adapter2]\nport_id = 1002\n[device2]\n"
+                                            "[adapter3]\nport_id = 1003\n[device3]\n");
+    const std::string image = WriteTempFile("stop.hex", ShortImage());
+    const std::string log = TempPath("stop.jsonl");
+    const std::string trace = TempPath("stop-trace.txt");
+    const std::string out = TempPath("stop-out.txt");
+    std::remove(log.c_str());
+    ProgramProcess run({"--simulate=" + bench, "--realtime", "--yes", "--trace", trace, "provision",
+                        "--jobs", "2", "--firmware", image, "--log", log},
+                       ProgramOutput::kMerged, out);
+    // The update runs in real time: a few blocks into both transfers.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (BlocksSent(TempPath("stop-trace.1001.txt")) < 2 ||
+            BlocksSent(TempPath("stop-trace.1002.txt")) < 2)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.signal(SIGTERM);
+    ASSERT_EQ(run.wait(), 128 + SIGTERM);
+
+    const std::string text = ReadWholeFile(out);
+    const std::vector<json> records = Records(log);
+    ASSERT_EQ(records.size(), 3u) << text;
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i]["outcome"], "stopped");
+        EXPECT_EQ(records[i]["state"], "bootloader");
+        EXPECT_EQ(records[i]["steps"].back()["step"], "update");
+        EXPECT_EQ(records[i]["steps"].back()["outcome"], "stopped");
+        EXPECT_GE(records[i]["confirmed_blocks"], 1);
+        EXPECT_LT(records[i]["confirmed_blocks"], 16);
+        const std::string port = std::to_string(1001 + i);
+        // Said once: standard output and error are one file here.
+        EXPECT_EQ(CountLines(text, port + ": Update abgebrochen durch SIGTERM."), 1) << text;
+        EXPECT_EQ(CountLines(text, port + ": " + kStillUpdating), 1) << text;
+    }
+    EXPECT_EQ(records[2]["outcome"], "not-started");
+    EXPECT_EQ(records[2]["state"], "untouched");
+    EXPECT_NE(text.find("abgebrochen     Updatemodus"), std::string::npos) << text;
+    EXPECT_NE(text.find("nicht begonnen  unberührt"), std::string::npos) << text;
+    EXPECT_EQ(text.find("1003: adapter"), std::string::npos) << text;
+}
+// SIGTERM during the closing restart of the last adapter: its work is
+// complete, so the run keeps its outcome and only says when the stop came.
+TEST(CliProvision, AStopAfterTheLastAdaptersWorkKeepsTheRunsOutcome) {
+    const std::string bench = WriteTempFile("late.ini", "[adapter1]\nport_id = 1001\n[device1]\n");
+    const std::string log = TempPath("late.jsonl");
+    const std::string out = TempPath("late-out.txt");
+    std::remove(log.c_str());
+    ProgramProcess run(
+        {"--simulate=" + bench, "--realtime", "--yes", "provision", "--calibrate", "--log", log},
+        ProgramOutput::kMerged, out);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline &&
+           ReadWholeFile(out).find("1001: restart ...") == std::string::npos) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.signal(SIGTERM);
+    ASSERT_EQ(run.wait(), kExitOk) << ReadWholeFile(out);
+    const std::string text = ReadWholeFile(out);
+    EXPECT_EQ(CountLines(text,
+                         "SIGTERM kam nach dem Ende der Arbeit; die Arbeit wurde "
+                         "vollständig ausgeführt."),
+              1)
+        << text;
+    const std::vector<json> records = Records(log);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["outcome"], "ok");
+    EXPECT_EQ(records[0]["state"], "operating");
+}
+#endif
 
 }  // namespace
 }  // namespace zaz::cli

@@ -30,6 +30,14 @@ inline CliRun RunCliArgs(std::vector<std::string> args) {
     return run;
 }
 
+// How many lines of `text` are exactly `line`.
+inline int CountLines(const std::string& text, const std::string& line) {
+    int n = 0;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) n += l == line;
+    return n;
+}
+
 // German is asked for explicitly, whatever the environment says.
 inline CliRun RunProgram(std::vector<std::string> args) {
     args.insert(args.begin(), "--lang=de");

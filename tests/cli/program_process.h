@@ -30,6 +30,10 @@ public:
     bool started() const { return id_ != 0; }
     // Waits for the end; the exit status (-1 when it never started).
     int wait();
+#ifndef _WIN32
+    // Sends `signal` to the process alone, as kill(1) does.
+    void signal(int signal);
+#endif
 
 private:
     long long id_ = 0;  // the process (POSIX) or its handle (Windows)

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,10 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& args, ProgramOutp
 ProgramProcess::~ProgramProcess() { wait(); }
 
 ProgramProcess::ProgramProcess(ProgramProcess&& other) noexcept : id_(other.id_) { other.id_ = 0; }
+
+void ProgramProcess::signal(int signal) {
+    if (id_ != 0) ::kill(static_cast<pid_t>(id_), signal);
+}
 
 int ProgramProcess::wait() {
     if (id_ == 0) return -1;
