@@ -213,6 +213,28 @@ TEST(CliProvision, RefusesBeforeTouchingAnyDevice) {
     EXPECT_EQ(ReadWholeFile(log), "");
 }
 
+// Two stations at once on one station log: every record of both arrives
+// whole, one a line.
+TEST(CliProvision, TwoStationsOnOneLogLoseNoRecord) {
+    std::string adapters;
+    for (int i = 1; i <= 4; ++i) {
+        adapters += "[adapter" + std::to_string(i) + "]\n[device" + std::to_string(i) + "]\n";
+    }
+    const std::string log = TempPath("shared.jsonl");
+    std::remove(log.c_str());
+    std::vector<ProgramProcess> stations;
+    for (const char* name : {"station-a.ini", "station-b.ini"}) {
+        stations.emplace_back(
+            std::vector<std::string>{"--simulate=" + WriteTempFile(name, adapters), "--yes",
+                                     "provision", "--calibrate", "--log", log},
+            ProgramOutput::kFile);
+    }
+    for (ProgramProcess& station : stations) EXPECT_EQ(station.wait(), kExitOk);
+    const std::vector<json> records = Records(log);
+    ASSERT_EQ(records.size(), 8u);
+    for (const json& record : records) EXPECT_EQ(record["outcome"], "ok");
+}
+
 #ifndef _WIN32
 // How many blocks the trace shows sent to the bootloader: the writes after
 // its handshake byte.
