@@ -110,8 +110,9 @@ int ReadFiles(CliSession& session, const ProvisionPlan& plan, RunFiles& files) {
 
 int AskOnce(CliSession& session, const ProvisionPlan& plan, std::size_t adapters) {
     if (!session.options.yes) {
-        session.log.addLine(
-            Tr("Die Fragen gelten für alle %d Adapter.", static_cast<int>(adapters)));
+        session.log.addLine(TrN("Die Fragen gelten für alle %d Adapter.",
+                                "Die Fragen gelten für alle %d Adapter.", adapters,
+                                static_cast<int>(adapters)));
     }
     std::vector<std::string> questions;
     if (!plan.firmwareFile.empty()) questions.push_back(UpdateRiskNotice());
@@ -416,8 +417,9 @@ int RunProvision(CliSession& session, const CommandArgs& args) {
     ProvisionView::printSummary(*session.data, rows);
     const int status = RunStatus(slots, logFailed);
     if (status < 128) NoteWorkComplete();
-    session.log.addLine(Tr("%d Adapter in %.1f s; Stationsprotokoll: %s",
-                           static_cast<int>(slots.size()), wallSeconds, files.logFile));
+    session.log.addLine(TrN("%d Adapter in %.1f s; Stationsprotokoll: %s",
+                            "%d Adapter in %.1f s; Stationsprotokoll: %s", slots.size(),
+                            static_cast<int>(slots.size()), wallSeconds, files.logFile));
     if (session.report) {
         session.report->member("devices", devices.dump());
         session.report->member(

@@ -84,11 +84,15 @@ int SendCliRecord(CliSession& session, const SettingsFileData& file,
     // The cell writes and their read-back are one unit: a stop signal never
     // leaves half a record in the device, it is only noted, and the work is
     // complete once the read-back is done.
+    int cellsWritten = 0;
     const SendResult result = SendSettings(
         link, session.link, record, session.log, [&] { return ReadCliSettings(session, buffer); },
-        [&](int) { session.cellWrittenAtMs = session.clock.nowMs(); });
+        [&](int) {
+            ++cellsWritten;
+            session.cellWrittenAtMs = session.clock.nowMs();
+        });
     NoteWorkComplete();
-    if (session.report) session.report->sent(record, adjusted, result.differing);
+    if (session.report) session.report->sent(record, adjusted, result.differing, cellsWritten);
     if (result.ok()) return kExitOk;
     if (result.adapterLost) return kExitNoAdapter;
     for (std::size_t i : result.differing) {

@@ -224,8 +224,13 @@ void JsonReport::device(const StatusBlock& block) {
 void JsonReport::kept(const std::vector<std::string>& keys) { data_->document["kept"] = keys; }
 
 void JsonReport::sent(const SettingsRecord& record, const std::vector<FieldDifference>& adjusted,
-                      const std::vector<std::size_t>& notHeld) {
-    data_->document["sent"] = SettingsObject(record);
+                      const std::vector<std::size_t>& notHeld, int cellsWritten) {
+    if (cellsWritten < static_cast<int>(SettingsRecord::kSize)) {
+        data_->document["sent"] = nullptr;
+        data_->document["cells_written"] = cellsWritten;
+    } else {
+        data_->document["sent"] = SettingsObject(record);
+    }
     data_->document["adjusted"] = Differences(adjusted, "file", "sent");
     Json cells = Json::array();
     for (std::size_t i : notHeld) {

@@ -40,9 +40,10 @@ public:
     // the device keeps.
     void kept(const std::vector<std::string>& keys);
     // send: keys the editor rules changed on the way, the cells that do not
-    // hold what was sent.
+    // hold what was sent. Writes that stopped part-way (`cellsWritten` below
+    // the record's size) name no settings as sent, only how many cells went.
     void sent(const SettingsRecord& record, const std::vector<FieldDifference>& adjusted,
-              const std::vector<std::size_t>& notHeld);
+              const std::vector<std::size_t>& notHeld, int cellsWritten);
     // verify: the differing keys, device value first.
     void differences(const std::vector<FieldDifference>& differences);
     void calibration(const CalibrationResult& result);

@@ -1,36 +1,14 @@
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <array>
 #include <filesystem>
 
 #include "cli/provision_process.h"
 #include "core/platform/system_error_text.h"
 #include "core/platform/wide_text.h"
+#include "core/platform/windows_process.h"
 
 namespace zaz::cli {
 
 namespace {
-
-// One argument as CommandLineToArgvW reads it back.
-std::wstring Quoted(const std::wstring& arg) {
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-    std::wstring out = L"\"";
-    std::size_t slashes = 0;
-    for (const wchar_t c : arg) {
-        if (c == L'\\') {
-            ++slashes;
-            continue;
-        }
-        out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-        slashes = 0;
-        out += c;
-    }
-    out.append(slashes * 2, L'\\');
-    return out + L"\"";
-}
 
 class WindowsChild final : public ChildProcess {
 public:
@@ -103,8 +81,9 @@ std::unique_ptr<ChildProcess> StartChild(const std::string& program,
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                              OPEN_EXISTING, 0, nullptr);
-    std::wstring line = Quoted(WideFromUtf8(program));
-    for (const std::string& arg : args) line += L" " + Quoted(WideFromUtf8(arg));
+    std::vector<std::wstring> wide = {WideFromUtf8(program)};
+    for (const std::string& arg : args) wide.push_back(WideFromUtf8(arg));
+    std::wstring line = CommandLine(wide);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -112,14 +91,7 @@ std::unique_ptr<ChildProcess> StartChild(const std::string& program,
     startup.hStdOutput = writeEnd;
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION process{};
-    const std::wstring path = WideFromUtf8(program);
-    constexpr int kTries = 3;
-    BOOL started = FALSE;
-    for (int attempt = 0; attempt < kTries && !started; ++attempt) {
-        started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                 nullptr, &startup, &process);
-        if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
-    }
+    const BOOL started = StartProcess(wide.front().c_str(), line.data(), nullptr, startup, process);
     const DWORD failure = started ? 0 : GetLastError();
     CloseHandle(writeEnd);
     if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);

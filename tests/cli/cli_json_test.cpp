@@ -200,6 +200,20 @@ TEST(CliJson, ACellThatKeepsItsValueIsNamedAfterSend) {
     EXPECT_EQ(d.at("outcome"), "device-failure");
 }
 
+// An adapter lost in the middle of the cell writes: the document names no
+// settings as sent, only how many cells were written before it went.
+TEST(CliJson, WritesStoppedPartWayNameNoSettingsAsSent) {
+    const std::string settingsFile = TempPath("partway.ini");
+    ASSERT_EQ(RunProgram({Bench("partway_read"), "read", "--save", settingsFile}).status, kExitOk);
+    const std::string bench =
+        WriteTempFile("partway.ini.bench", "[adapter1]\nvanish_after_calls = 50\n[device1]\n");
+    const CliRun run = RunJson({"--simulate=" + bench, "--yes", "send", settingsFile});
+    EXPECT_EQ(run.status, kExitNoAdapter);
+    const json d = Parse(run.out);
+    EXPECT_TRUE(d.at("sent").is_null());
+    EXPECT_EQ(d.at("cells_written"), 9);
+}
+
 TEST(CliJson, HexAndFlashShowTheImage) {
     // 32 bytes at 0x0040 and 4 in the top area: two blocks up to 0x005F.
     const std::string hex = WriteTempFile(

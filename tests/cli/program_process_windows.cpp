@@ -1,30 +1,10 @@
-#include <windows.h>
-
 #include "core/platform/wide_text.h"
+#include "core/platform/windows_process.h"
 #include "tests/cli/program_process.h"
-#include "tests/common/start_process_windows.h"
 
 namespace zaz::cli {
 
 namespace {
-
-// One argument as the C runtime's command-line parser reads it back:
-// quoted, with backslashes doubled only before a quote.
-std::wstring Quoted(const std::wstring& arg) {
-    std::wstring text = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        text += c;
-    }
-    text.append(backslashes * 2, L'\\');
-    return text + L"\"";
-}
 
 HANDLE Inheritable(HANDLE handle) {
     if (handle != INVALID_HANDLE_VALUE) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 1);
@@ -57,8 +37,9 @@ std::wstring ProgramPath() {
 
 ProgramProcess::ProgramProcess(const std::vector<std::string>& args, ProgramOutput output,
                                const std::string& outFile, const std::string& errFile) {
-    std::wstring commandLine = Quoted(ProgramPath());
-    for (const std::string& arg : args) commandLine += L" " + Quoted(WideFromUtf8(arg));
+    std::vector<std::wstring> wide = {ProgramPath()};
+    for (const std::string& arg : args) wide.push_back(WideFromUtf8(arg));
+    std::wstring commandLine = CommandLine(wide);
 
     HANDLE out = INVALID_HANDLE_VALUE;
     if (output == ProgramOutput::kClosedPipe) {
@@ -79,7 +60,7 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& args, ProgramOutp
     startup.hStdOutput = out;
     startup.hStdError = output == ProgramOutput::kMerged ? out : err;
     PROCESS_INFORMATION process{};
-    if (test::StartProcess(nullptr, commandLine.data(), nullptr, startup, process)) {
+    if (StartProcess(nullptr, commandLine.data(), nullptr, startup, process)) {
         CloseHandle(process.hThread);
         id_ = reinterpret_cast<long long>(process.hProcess);
     }

@@ -16,7 +16,7 @@
 
 #include "standin_path.h"
 #include "tests/common/side_by_side.h"
-#include "tests/common/start_process_windows.h"
+#include "core/platform/windows_process.h"
 
 namespace {
 
@@ -50,8 +50,7 @@ HANDLE Inheritable(const fs::path& file) {
 // now.
 int Spawn(std::vector<std::wstring> args, const fs::path& out, const fs::path& err,
           const fs::path& workDir) {
-    std::wstring line;
-    for (const std::wstring& arg : args) line += (line.empty() ? L"\"" : L" \"") + arg + L"\"";
+    std::wstring line = zaz::CommandLine(args);
     HANDLE outFile = Inheritable(out);
     HANDLE errFile = Inheritable(err);
     STARTUPINFOW startup{};
@@ -61,8 +60,8 @@ int Spawn(std::vector<std::wstring> args, const fs::path& out, const fs::path& e
     startup.hStdOutput = outFile;
     startup.hStdError = errFile;
     PROCESS_INFORMATION process{};
-    const BOOL started = zaz::test::StartProcess(args[0].c_str(), line.data(),
-                                                 workDir.wstring().c_str(), startup, process);
+    const BOOL started = zaz::StartProcess(args[0].c_str(), line.data(), workDir.wstring().c_str(),
+                                           startup, process);
     CloseHandle(outFile);
     CloseHandle(errFile);
     if (!started) return -1;
