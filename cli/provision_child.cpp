@@ -208,14 +208,17 @@ int ChildRun::update() {
     const TransferOutcome outcome = ProgramBlocks(boot, image_, blocks);
     CloseAdapter(link, handle);
     if (s_.report) s_.report->transfer(outcome);
-    device_["confirmed_blocks"] = blocks.confirmed;
+    // The observer sees the count before each block; after the last one the
+    // end frame (or its lost answer) stands for them all.
+    const int blockCount = BlockCount(image_.application());
+    const int confirmed = TransferSucceeded(outcome) || outcome == TransferOutcome::EndFrameLost
+                              ? blockCount
+                              : blocks.confirmed;
+    device_["confirmed_blocks"] = confirmed;
     if (!TransferSucceeded(outcome)) {
         if (outcome == TransferOutcome::Stopped) {
             s_.fail(Tr("Update abgebrochen durch %s.", StopSignalName()));
         }
-        const int blockCount = BlockCount(image_.application());
-        const int confirmed =
-            outcome == TransferOutcome::EndFrameLost ? blockCount : blocks.confirmed;
         ReportUnfinishedUpdate(s_.log, outcome, confirmed, blockCount);
         if (!StillInBootloader(outcome)) state_ = "unknown";
         return outcome == TransferOutcome::Stopped ? StopExitStatus() : kExitDevice;

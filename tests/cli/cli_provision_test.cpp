@@ -171,6 +171,9 @@ TEST(CliProvision, EightAdaptersOnOneBench) {
         }
     }
     EXPECT_EQ(records[0]["references_after"], json({15050, 15140, 15260}));
+    EXPECT_EQ(records[0]["confirmed_blocks"], 16);  // all of them
+    EXPECT_EQ(records[3]["confirmed_blocks"], 3);   // up to the refused block
+    EXPECT_TRUE(records[6]["confirmed_blocks"].is_null());
     EXPECT_EQ(records[6]["steps"][2]["step"], "update");
     EXPECT_EQ(records[6]["steps"][2]["outcome"], "skipped");
     EXPECT_EQ(records[3]["state"], "bootloader");
