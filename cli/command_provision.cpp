@@ -48,10 +48,43 @@ struct Slot {
     AdapterView view;
     std::unique_ptr<ChildProcess> child;
     std::thread reader;
-    Json device;  // the child's final document; null until it arrives
+    Json device;  // the child's final document; null until it arrives and once settled
     std::vector<std::string> errors;
     bool done = false;
+    // Once the adapter is done: its record is in the log, and only what the
+    // end of the run needs is kept.
+    SummaryRow row;
+    std::string outcome;
+    int exitStatus = kExitDevice;
+    std::string document;  // the device document for --json
 };
+
+// Where the adapters' records go as each one ends, so that a run cut short
+// keeps those of the adapters already done.
+struct StationLog {
+    const RunFiles& files;
+    bool keepDocuments = false;  // --json
+    bool failed = false;
+    std::string error;  // the first failed write
+};
+
+// Appends the adapter's record and keeps the little the summary needs,
+// then lets its document go.
+void Settle(Slot& slot, StationLog& log) {
+    std::string error;
+    if (!AppendStationRecord(log.files, slot.device, error) && !log.failed) {
+        log.failed = true;
+        log.error = error;
+    }
+    slot.row = SummaryRowOf(slot.device);
+    slot.outcome = slot.device.value("outcome", "failed");
+    slot.exitStatus = slot.device.value("exit_status", kExitDevice);
+    if (log.keepDocuments) {
+        slot.document = slot.device.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    slot.device = Json();
+    slot.done = true;
+}
 
 // What the reader threads hand to the main thread: a line of a child, or
 // the end of its process.
@@ -152,8 +185,8 @@ std::vector<std::string> ChildArguments(const CliSession& session, const Provisi
 class ParentRun {
 public:
     ParentRun(CliSession& session, const ProvisionPlan& plan, const RunFiles& files,
-              std::vector<Slot>& slots, ProvisionView& view)
-        : s_(session), plan_(plan), files_(files), slots_(slots), view_(view) {}
+              std::vector<Slot>& slots, ProvisionView& view, StationLog& log)
+        : s_(session), plan_(plan), files_(files), slots_(slots), view_(view), log_(log) {}
 
     void run();
 
@@ -170,6 +203,7 @@ private:
     const RunFiles& files_;
     std::vector<Slot>& slots_;
     ProvisionView& view_;
+    StationLog& log_;
     MessageQueue queue_;
     std::size_t next_ = 0;
     std::size_t running_ = 0;
@@ -189,9 +223,18 @@ void ParentRun::start(std::size_t index) {
     slot.child = StartChild(ChildProgram(s_.options.programPath),
                             ChildArguments(s_, plan_, files_, slot.adapter), error);
     if (!slot.child) {
-        slot.errors.push_back(Tr("Der Kindprozess ließ sich nicht starten: %s", error));
+        const std::string line = Tr("Der Kindprozess ließ sich nicht starten: %s", error);
+        slot.errors.push_back(line);
+        slot.device = Json{{"port_id", slot.adapter.portId},
+                           {"serial", slot.adapter.serialNumber},
+                           {"steps", Json::array()},
+                           {"state", "untouched"},
+                           {"outcome", "failed"},
+                           {"exit_status", kExitDevice},
+                           {"log", {line}}};
         slot.view.outcome = OutcomeText("failed");
-        slot.done = true;
+        if (!view_.inPlace()) s_.fail(Format("%lu: %s", slot.adapter.portId, line));
+        Settle(slot, log_);
         return;
     }
     ++running_;
@@ -242,8 +285,8 @@ void ParentRun::handle(const Message& message) {
 
 void ParentRun::finish(Slot& slot, const ChildEnd& exit) {
     if (slot.reader.joinable()) slot.reader.join();
+    slot.child.reset();
     --running_;
-    slot.done = true;
     if (passedOn_ && !slot.device.is_object() && exit.status == StopExitStatus()) {
         // The stop passed on ended the child before it armed its own stop
         // handling, which it does before its first call on the adapter.
@@ -267,6 +310,7 @@ void ParentRun::finish(Slot& slot, const ChildEnd& exit) {
     }
     slot.view.outcome = OutcomeText(slot.device.value("outcome", "failed"));
     view_.stepEvent(slot.adapter.portId, slot.view.outcome);
+    Settle(slot, log_);
 }
 
 // A stop signal goes on to every running child once; no new child starts.
@@ -277,12 +321,12 @@ void ParentRun::stopAll() {
         if (slot.child && !slot.done) slot.child->passSignal(StopSignal());
         if (!slot.view.started) {
             slot.view.started = true;
-            slot.done = true;
             slot.device =
                 Json{{"port_id", slot.adapter.portId}, {"serial", slot.adapter.serialNumber},
                      {"steps", Json::array()},         {"state", "untouched"},
                      {"outcome", "not-started"},       {"exit_status", StopExitStatus()}};
             slot.view.outcome = OutcomeText("not-started");
+            Settle(slot, log_);
         }
     }
 }
@@ -310,8 +354,7 @@ void ParentRun::run() {
 bool StoppedAnAdapter(const std::vector<Slot>& slots) {
     if (!StopRequested()) return false;
     return std::any_of(slots.begin(), slots.end(), [](const Slot& slot) {
-        const std::string outcome = slot.device.value("outcome", "");
-        return outcome == "stopped" || outcome == "not-started";
+        return slot.outcome == "stopped" || slot.outcome == "not-started";
     });
 }
 
@@ -320,9 +363,8 @@ int RunStatus(const std::vector<Slot>& slots, bool logFailed) {
     bool fileError = logFailed;
     bool failed = false;
     for (const Slot& slot : slots) {
-        const int status = slot.device.value("exit_status", kExitDevice);
-        if (status == kExitFile) fileError = true;
-        if (status != kExitOk) failed = true;
+        if (slot.exitStatus == kExitFile) fileError = true;
+        if (slot.exitStatus != kExitOk) failed = true;
     }
     if (fileError) return kExitFile;
     return failed ? kExitDevice : kExitOk;
@@ -374,6 +416,8 @@ int RunProvision(CliSession& session, const CommandArgs& args) {
     }
     if (const int status = AskOnce(session, plan, usable); status != kExitOk) return status;
 
+    StationLog log{files};
+    log.keepDocuments = session.report != nullptr;
     std::vector<Slot> slots(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         slots[i].adapter = found[i];
@@ -383,47 +427,48 @@ int RunProvision(CliSession& session, const CommandArgs& args) {
                 Tr("Der Adapter mit der port-ID %lu ist nicht angeschlossen, "
                    "belegt oder lässt sich nicht öffnen.",
                    found[i].portId);
-            slots[i].done = slots[i].view.started = true;
+            slots[i].view.started = true;
             slots[i].errors.push_back(line);
             slots[i].device = Json{{"port_id", found[i].portId},    {"steps", Json::array()},
                                    {"state", "untouched"},          {"outcome", "not-found"},
                                    {"exit_status", kExitNoAdapter}, {"log", {line}}};
             slots[i].view.outcome = OutcomeText("not-found");
             session.fail(Format("%lu: %s", found[i].portId, line));
+            Settle(slots[i], log);
         }
     }
     const bool inPlace = session.data == &std::cout && CanRewriteOutputLine();
     ProvisionView view(*session.data, inPlace);
     const auto begun = WallClock::now();
-    ParentRun(session, plan, files, slots, view).run();
+    ParentRun(session, plan, files, slots, view, log).run();
     const double wallSeconds = std::chrono::duration<double>(WallClock::now() - begun).count();
 
-    bool logFailed = false;
     std::vector<SummaryRow> rows;
-    Json devices = Json::array();
-    for (Slot& slot : slots) {
+    int succeeded = 0;
+    for (const Slot& slot : slots) {
         if (inPlace) {
             for (const std::string& line : slot.errors) {
                 session.fail(Format("%lu: %s", slot.adapter.portId, line));
             }
         }
-        if (!AppendStationRecord(files, slot.device, error)) {
-            if (!logFailed) session.fail(error);
-            logFailed = true;
-        }
-        rows.push_back(SummaryRowOf(slot.device));
-        devices.push_back(slot.device);
+        rows.push_back(slot.row);
+        succeeded += slot.outcome == "ok" ? 1 : 0;
     }
+    if (log.failed) session.fail(log.error);
     ProvisionView::printSummary(*session.data, rows);
-    const int status = RunStatus(slots, logFailed);
+    const int status = RunStatus(slots, log.failed);
     if (status < 128) NoteWorkComplete();
     session.log.addLine(TrN("%d Adapter in %.1f s; Stationsprotokoll: %s",
                             "%d Adapter in %.1f s; Stationsprotokoll: %s", slots.size(),
                             static_cast<int>(slots.size()), wallSeconds, files.logFile));
     if (session.report) {
-        session.report->member("devices", devices.dump());
+        std::string devices = "[";
+        for (const Slot& slot : slots) {
+            devices += (devices.size() > 1 ? "," : "") + slot.document;
+        }
+        session.report->member("devices", devices + "]");
         session.report->member(
-            "summary", SummaryJson(slots.size(), devices, wallSeconds, files.logFile, status));
+            "summary", SummaryJson(slots.size(), succeeded, wallSeconds, files.logFile, status));
     }
     return status;
 }

@@ -165,13 +165,11 @@ SummaryRow SummaryRowOf(const Json& device) {
     return row;
 }
 
-std::string SummaryJson(std::size_t adapters, const Json& devices, double wallSeconds,
+std::string SummaryJson(std::size_t adapters, int succeeded, double wallSeconds,
                         const std::string& logFile, int exitStatus) {
     Json summary{{"adapters", adapters}};
-    int ok = 0;
-    for (const Json& device : devices) ok += device.value("outcome", "") == "ok" ? 1 : 0;
-    summary["succeeded"] = ok;
-    summary["failed"] = static_cast<int>(adapters) - ok;
+    summary["succeeded"] = succeeded;
+    summary["failed"] = static_cast<int>(adapters) - succeeded;
     summary["wall_seconds"] = wallSeconds;
     summary["log"] = logFile;
     summary["exit_status"] = exitStatus;

@@ -52,8 +52,8 @@ struct SummaryRow;
 SummaryRow SummaryRowOf(const nlohmann::ordered_json& device);
 
 // The summary object of --json, as JSON text.
-std::string SummaryJson(std::size_t adapters, const nlohmann::ordered_json& devices,
-                        double wallSeconds, const std::string& logFile, int exitStatus);
+std::string SummaryJson(std::size_t adapters, int succeeded, double wallSeconds,
+                        const std::string& logFile, int exitStatus);
 
 // The words of an outcome code ("ok", "failed", "stopped", ...).
 std::string OutcomeText(const std::string& outcome);

@@ -56,6 +56,7 @@ echo "== Production line: provision with --realtime, settings and a one-block im
 cp "$zazodur_root/docs/examples/settings.ini" "$work/line-settings.ini"
 cp "$zazodur_root/docs/examples/firmware.hex" "$work/line.hex"
 one=""
+onePeak=""
 for n in 1 2 4 8; do
     : >"$work/line$n.ini"
     for i in $(seq "$n"); do
@@ -63,14 +64,32 @@ for n in 1 2 4 8; do
             "$i" $((1000 + i)) "$i" >>"$work/line$n.ini"
     done
     rm -rf "$work/line-state"
-    start=$(date +%s.%N)
-    XDG_STATE_HOME="$work/line-state" "$bin/zazodur-cli" --simulate="$work/line$n.ini" \
-        --realtime --yes provision --firmware "$work/line.hex" --settings "$work/line-settings.ini" \
-        --log "$work/line$n.jsonl" >/dev/null 2>&1 || echo "   provision of $n adapters failed"
-    seconds=$(echo "$(date +%s.%N) - $start" | bc -l)
+    # Wall time, and the parent's own peak resident size (VmHWM, read until it
+    # ends; the children are processes of their own and not counted).
+    read -r seconds peak < <(XDG_STATE_HOME="$work/line-state" python3 - "$bin/zazodur-cli" \
+        --simulate="$work/line$n.ini" --realtime --yes provision --firmware "$work/line.hex" \
+        --settings "$work/line-settings.ini" --log "$work/line$n.jsonl" <<'PY'
+import subprocess, sys, time
+start = time.monotonic()
+p = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+peak = 0
+while p.poll() is None:
+    try:
+        for line in open(f"/proc/{p.pid}/status"):
+            if line.startswith("VmHWM:"):
+                peak = max(peak, int(line.split()[1]))
+    except OSError:
+        pass
+    time.sleep(0.01)
+if p.returncode != 0:
+    print("provision failed", file=sys.stderr)
+print(f"{time.monotonic() - start:.3f} {peak}")
+PY
+    )
     [ -n "$one" ] || one=$seconds
-    printf '   %d adapters  %6.2f s   %4.2f x one adapter\n' "$n" "$seconds" \
-        "$(echo "$seconds / $one" | bc -l)"
+    [ -n "$onePeak" ] || onePeak=$peak
+    printf '   %d adapters  %6.2f s   %4.2f x one adapter   parent peak %5d KiB (+%d KiB)\n' \
+        "$n" "$seconds" "$(echo "$seconds / $one" | bc -l)" "$peak" $((peak - onePeak))
 done
 
 echo

@@ -9,6 +9,7 @@
 #include <signal.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -110,10 +111,15 @@ const Row kRows[] = {
     {1008, "not-found", "", nullptr, -1, "nicht gefunden"},       // not attached
 };
 
+// The log's records in the order of their port-IDs: each adapter's record
+// is appended when that adapter is done.
 std::vector<json> Records(const std::string& log) {
     std::vector<json> records;
     std::istringstream lines(ReadWholeFile(log));
     for (std::string line; std::getline(lines, line);) records.push_back(json::parse(line));
+    std::stable_sort(records.begin(), records.end(), [](const json& a, const json& b) {
+        return a["port_id"].get<std::uint32_t>() < b["port_id"].get<std::uint32_t>();
+    });
     return records;
 }
 
