@@ -225,6 +225,7 @@ int LIBUSB_CALL libusb_claim_interface(libusb_device_handle* dev_handle, int int
         return rc;
     }
     dev_handle->claimed = true;
+    UsbModel::instance().logClaim(*adapter);
     return LIBUSB_SUCCESS;
 }
 

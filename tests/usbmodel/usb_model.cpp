@@ -1,6 +1,8 @@
 #include "tests/usbmodel/usb_model.h"
 
+#include <fcntl.h>
 #include <libusb.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -267,6 +269,23 @@ UsbModel::UsbModel() {
             adapters_[static_cast<std::size_t>(i)]->accessDenied = true;
         }
     }
+    if (const char* log = std::getenv("ZAZODUR_USBMODEL_OPEN_LOG")) openLog_ = log;
+}
+
+void UsbModel::logClaim(const ModelAdapter& adapter) const {
+    if (openLog_.empty()) return;
+    // One write per line on an appending descriptor: lines of processes
+    // claiming at the same time never mix.
+    const std::string line = std::to_string(::getpid()) + ' ' + adapter.serial() + '\n';
+    const int fd = ::open(openLog_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::cerr << "usb model: cannot open " << openLog_ << '\n';
+        return;
+    }
+    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        std::cerr << "usb model: cannot write " << openLog_ << '\n';
+    }
+    ::close(fd);
 }
 
 bool UsbModel::load(const std::string& benchPath, std::string& error) {

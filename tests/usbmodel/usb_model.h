@@ -96,7 +96,13 @@ public:
     // and ZAZODUR_USBMODEL_DIVISOR_ERROR (added to every baud divisor the
     // chips receive, to show that a wrong rate is caught) and
     // ZAZODUR_USBMODEL_ACCESS_DENIED (how many adapters, from the first,
-    // this user may not open).
+    // this user may not open) and ZAZODUR_USBMODEL_OPEN_LOG (a file that
+    // every interface claim appends `<pid> <serial>` to, one line each).
+    // The log records claims, not opens: a real adapter is taken from
+    // everybody else by its claim, while an open that only reads string
+    // descriptors (as every listing does) takes it from nobody. Each process
+    // has its own model, so this file is where processes that share a bench
+    // see each other's claims.
     static UsbModel& instance();
 
     // Replaces the adapters by a bench file's (empty path: the default
@@ -106,6 +112,8 @@ public:
     std::vector<std::unique_ptr<ModelAdapter>>& adapters() { return adapters_; }
     ModelAdapter* adapter(int position);
     Clock& clock() { return clock_; }
+    // Appends this process's claim of the adapter to the open log, if set.
+    void logClaim(const ModelAdapter& adapter) const;
     int divisorError = 0;
     int accessDenied = 0;
 
@@ -113,6 +121,7 @@ private:
     UsbModel();
 
     SystemClock clock_;
+    std::string openLog_;
     std::vector<std::unique_ptr<ModelAdapter>> adapters_;
 };
 

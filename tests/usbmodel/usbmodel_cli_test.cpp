@@ -6,12 +6,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct CliRun {
+    pid_t pid = 0;
     int status = -1;
     std::string out;
     std::string err;
@@ -101,6 +105,7 @@ protected:
         const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) return result;
+        result.pid = pid;
         int wstatus = 0;
         waitpid(pid, &wstatus, 0);
         result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
@@ -221,6 +226,58 @@ TEST_F(ModelCli, BaudDivisorOffByMoreThanTheDeviceToleratesFailsTheConnect) {
             bench, "connect", {std::string("ZAZODUR_USBMODEL_DIVISOR_ERROR=") + c.divisorError});
         EXPECT_EQ(real.status, c.status) << c.divisorError << '\n' << real.out << real.err;
     }
+}
+
+// Real adapters are taken by their interface claim, so the claims of all
+// processes, parent and children, show which process took which adapter.
+TEST_F(ModelCli, ProvisionChildrenClaimOnlyTheirOwnAdapter) {
+    const std::set<std::string> serials = {"MODEL001", "MODEL002", "MODEL003"};
+    const fs::path bench = writeBench(
+        "[adapter1]\nport_id = 4000000001\nserial = MODEL001\n[device1]\n"
+        "[adapter2]\nport_id = 4000000002\nserial = MODEL002\n[device2]\n"
+        "[adapter3]\nport_id = 4000000003\nserial = MODEL003\n[device3]\n");
+    const fs::path settings = dir / "settings.ini";
+    std::ofstream(settings) << "[settings]\nOutput=0\nOn=100\nOff=140\nDynTime=150\n"
+                               "LED1Logic=4\nLED2Logic=8\nLED3Logic=1\nVibration=1\n"
+                               "LED1Bright=1\nLED2Bright=1\nLED3Bright=1\nFlashTime=50\n"
+                               "LG1=15\nLG2=12\nReaction=1\n";
+    const fs::path claims = dir / "claims.log";
+
+    const CliRun run = this->run({"--yes", "--json", "provision", "--settings", settings.string(),
+                                  "--log", (dir / "station.jsonl").string()},
+                                 {std::string("LD_LIBRARY_PATH=") + ZAZODUR_USBMODEL_DIR,
+                                  "ZAZODUR_USBMODEL_BENCH=" + bench.string(),
+                                  "ZAZODUR_USBMODEL_OPEN_LOG=" + claims.string()},
+                                 "model");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const nlohmann::json devices = nlohmann::json::parse(run.out)["devices"];
+    ASSERT_EQ(devices.size(), 3u) << run.out;
+    for (const nlohmann::json& device : devices) EXPECT_EQ(device["outcome"], "ok") << device;
+
+    // Who claimed which adapter, and whether the parent claimed after a child.
+    std::map<pid_t, std::multiset<std::string>> claimed;
+    bool childSeen = false, parentAfterChild = false;
+    std::istringstream lines(ReadFile(claims));
+    for (std::string pid, serial; lines >> pid >> serial;) {
+        const pid_t who = std::stoi(pid);
+        claimed[who].insert(serial);
+        parentAfterChild = parentAfterChild || (who == run.pid && childSeen);
+        childSeen = childSeen || who != run.pid;
+    }
+    // The parent reads each port-ID once, before any child starts.
+    EXPECT_EQ(claimed[run.pid], std::multiset<std::string>(serials.begin(), serials.end()));
+    EXPECT_FALSE(parentAfterChild) << ReadFile(claims);
+    // Each child claims one adapter, its own, and no two children the same.
+    claimed.erase(run.pid);
+    ASSERT_EQ(claimed.size(), 3u) << ReadFile(claims);
+    std::set<std::string> childSerials;
+    for (const auto& [pid, theirs] : claimed) {
+        EXPECT_EQ(std::set<std::string>(theirs.begin(), theirs.end()).size(), 1u)
+            << pid << '\n'
+            << ReadFile(claims);
+        childSerials.insert(theirs.begin(), theirs.end());
+    }
+    EXPECT_EQ(childSerials, serials);
 }
 
 }  // namespace
