@@ -325,7 +325,9 @@ TEST_F(SettingsFileTest, AFileMergedOverARecordChangesOnlyTheKeysItNames) {
     for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
         const bool fromFile = i == SettingsRecord::kOff || i == SettingsRecord::kDynTimeHigh ||
                               i == SettingsRecord::kDynTimeLow || i == SettingsRecord::kLg1;
-        if (!fromFile) EXPECT_EQ(data.record[i], base[i]) << "byte " << i;
+        if (!fromFile) {
+            EXPECT_EQ(data.record[i], base[i]) << "byte " << i;
+        }
     }
     EXPECT_EQ(data.record[SettingsRecord::kOff], 100);
     EXPECT_EQ(data.record.dynTime(), 900);
