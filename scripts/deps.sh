@@ -14,7 +14,7 @@ zazodur_packages="$zazodur_packages bash-completion appstream lintian"
 # The format check in test.sh.
 zazodur_packages="$zazodur_packages clang-format-14"
 # The documentation's examples, run by the test suite (scripts/doc-test.sh).
-zazodur_packages="$zazodur_packages python3-cram"
+zazodur_packages="$zazodur_packages python3-cram jq"
 # The command line for Windows (build-windows.sh): the MinGW-w64 cross
 # compiler, GoogleTest's sources to build it with, and Wine to run the
 # Windows tests.
