@@ -404,7 +404,18 @@ int RunProvision(CliSession& session, const CommandArgs& args) {
         return kExitFile;
     }
     ArmStopSignals();
-    std::vector<FoundAdapter> found = FindAdapters(session.api, plan.ports);
+    std::vector<std::string> unread;
+    std::vector<FoundAdapter> found = FindAdapters(session.api, plan.ports, &unread);
+    // With all adapters asked for, one that is there but cannot be used
+    // would otherwise only be missing from the summary.
+    if (!plan.ports) {
+        for (const std::string& name : unread) {
+            session.fail(
+                Tr("Übersprungen: Adapter %s ist belegt oder seine port-ID lässt sich "
+                   "nicht lesen.",
+                   name));
+        }
+    }
     std::size_t usable = 0;
     for (const FoundAdapter& adapter : found) usable += adapter.found ? 1 : 0;
     if (usable == 0 || (plan.expect && static_cast<int>(usable) != *plan.expect)) {

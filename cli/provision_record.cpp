@@ -45,13 +45,31 @@ double Seconds(const Json& device) {
 }  // namespace
 
 std::vector<FoundAdapter> FindAdapters(FtdiApi& api,
-                                       const std::optional<std::vector<std::uint32_t>>& ports) {
+                                       const std::optional<std::vector<std::uint32_t>>& ports,
+                                       std::vector<std::string>* unread) {
     std::vector<FoundAdapter> all;
-    std::vector<std::uint32_t> locations;
-    for (const AdapterEntry& entry : ListAdapters(api, kSearchMaxAdapters)) {
+    const std::vector<AdapterEntry> usable = ListAdapters(api, kSearchMaxAdapters);
+    for (const AdapterEntry& entry : usable) {
         FtDeviceDetail detail;
         api.getDeviceInfoDetail(entry.libraryIndex, detail);
         all.push_back(FoundAdapter{entry.portId, detail.serialNumber, detail.location, true});
+    }
+    // A fresh list (no adapter is opened for it) in the same order: its
+    // entries of a usable type that the search did not read.
+    std::uint32_t listed = 0;
+    if (unread && api.createDeviceInfoList(listed) == FtOk) {
+        for (std::uint32_t index = 0; index < listed; ++index) {
+            FtDeviceDetail detail;
+            if (api.getDeviceInfoDetail(index, detail) != FtOk || !IsUsableType(detail.type)) {
+                continue;
+            }
+            const bool read = std::any_of(usable.begin(), usable.end(), [&](const AdapterEntry& e) {
+                return e.libraryIndex == index;
+            });
+            if (read) continue;
+            unread->push_back(detail.serialNumber.empty() ? Tr("am USB-Ort %lu", detail.location)
+                                                          : detail.serialNumber);
+        }
     }
     // A unique serial number names an adapter wherever it is plugged; the
     // location is kept only where serial numbers are missing or repeat.

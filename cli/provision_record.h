@@ -22,9 +22,12 @@ struct FoundAdapter {
 };
 
 // Lists the usable adapters once (up to 50). With `ports`, those in that
-// order, a missing one with `found` false.
+// order, a missing one with `found` false. `unread` gets the serial numbers
+// (or USB locations) of adapters of a usable type whose port-ID could not be
+// read: open in another program, or a failing EEPROM.
 std::vector<FoundAdapter> FindAdapters(FtdiApi& api,
-                                       const std::optional<std::vector<std::uint32_t>>& ports);
+                                       const std::optional<std::vector<std::uint32_t>>& ports,
+                                       std::vector<std::string>* unread = nullptr);
 
 // The files of the run, named in every record.
 struct RunFiles {

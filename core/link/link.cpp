@@ -17,8 +17,6 @@ constexpr std::int64_t kClosePauseMs = 150;
 
 constexpr std::uint32_t kWriteTimeoutMs = 0;
 
-bool IsUsableType(std::uint32_t type) { return type == FtDevice232R || type == FtDeviceX; }
-
 FtStatus ReadChipIdWords(FtdiApi& api, FtHandle handle, std::uint16_t& high, std::uint16_t& low) {
     FtStatus status = api.readEE(handle, chip_id::kWordHigh, high);
     if (status != FtOk) return status;
@@ -45,6 +43,8 @@ void WaitForTransmitQueue(LinkContext& link, FtHandle handle) {
 }
 
 }  // namespace
+
+bool IsUsableType(std::uint32_t type) { return type == FtDevice232R || type == FtDeviceX; }
 
 FtStatus ReadPortId(FtdiApi& api, std::uint32_t libraryIndex, std::uint32_t& portId) {
     FtDeviceDetail detail;

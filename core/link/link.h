@@ -40,6 +40,10 @@ inline constexpr std::uint32_t kLinkBaud = 2400;
 // the same ones, so every adapter listed can be chosen.
 inline constexpr int kSearchMaxAdapters = 50;
 
+// The chip types the program works with (232R and X); the library lists
+// others too.
+bool IsUsableType(std::uint32_t type);
+
 // 0 and the port-ID, or the failing library status (FtNotSupported for an
 // adapter of another type).
 FtStatus ReadPortId(FtdiApi& api, std::uint32_t libraryIndex, std::uint32_t& portId);

@@ -222,6 +222,22 @@ TEST(CliProvision, RefusesBeforeTouchingAnyDevice) {
     EXPECT_EQ(ReadWholeFile(log), "");
 }
 
+// With every adapter asked for, one held by another program is named as
+// skipped instead of only missing from the summary; the others run.
+TEST(CliProvision, AnAdapterInUseIsNamedAsSkipped) {
+    const std::string bench =
+        WriteTempFile("inuse.ini", "[adapter1]\nbusy = yes\n[device1]\n[adapter2]\n[device2]\n");
+    const CliRun run = RunProgram({"--simulate=" + bench, "--yes", "provision", "--calibrate",
+                                   "--log", TempPath("inuse.jsonl")});
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(CountLines(run.err,
+                         "Übersprungen: Adapter SIM92653 ist belegt oder seine port-ID lässt sich "
+                         "nicht lesen."),
+              1)
+        << run.err;
+    EXPECT_NE(run.out.find("1 Adapter in"), std::string::npos) << run.out;
+}
+
 // Two stations at once on one station log: every record of both arrives
 // whole, one a line.
 TEST(CliProvision, TwoStationsOnOneLogLoseNoRecord) {
