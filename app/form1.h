@@ -231,6 +231,9 @@ protected:
 private:
     // Closes the link if it is open; LinkHandle is 0 afterwards.
     void closeLink();  // form1_link.cpp
+    // After an operation: a link whose adapter went is closed, so the next
+    // operation opens the adapter afresh instead of failing on a dead handle.
+    void dropLostLink();
     // False after reporting a failed pin sequence.
     bool pinsSwitched(zaz::PinResult result);  // form1_link.cpp
     // A valid status block into the window, in the read's order.

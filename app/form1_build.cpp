@@ -491,7 +491,10 @@ void TForm1::wireEvents() {
     };
     const auto operation = [this](Handler handler, const char* name) {
         return [this, handler, name] {
-            busy_->run(BusyWindows::Kind::Operation, name, [&] { (this->*handler)(); });
+            busy_->run(BusyWindows::Kind::Operation, name, [&] {
+                (this->*handler)();
+                dropLostLink();
+            });
         };
     };
     connect(udDynamisch, &UpDown::clicked, this, guarded(&TForm1::udDynamischClick, "udDynamisch"));
@@ -515,8 +518,12 @@ void TForm1::wireEvents() {
                     change();
                 }
             });
-    connect(Timer1, &QTimer::timeout, this,
-            [this] { busy_->run(BusyWindows::Kind::Tick, "Timer1", [this] { Timer1Timer(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        busy_->run(BusyWindows::Kind::Tick, "Timer1", [this] {
+            Timer1Timer();
+            dropLostLink();
+        });
+    });
 
     const std::pair<QPushButton*, Handler> operations[] = {
         {bbKal, &TForm1::bbKalClick},

@@ -51,6 +51,12 @@ void TForm1::closeLink() {
     values_.LinkHandle = 0;
 }
 
+void TForm1::dropLostLink() {
+    if (!link_.adapterLost) return;
+    closeLink();
+    zaz::ClearAdapterLost(link_);
+}
+
 bool TForm1::EnsureLink() {
     const bool open =
         zaz::EnsureLink(link_.api, values_.LinkHandle, values_.ComPort, zaz::kLinkBaud);

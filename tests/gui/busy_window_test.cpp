@@ -249,6 +249,21 @@ TEST(BusyWindow, AdapterPulledDuringMonitoringLeavesEverythingUsable) {
     }
     EXPECT_TRUE(rig.w().bbTest->isEnabled());
     EXPECT_TRUE(rig.w().sbAbfrage->isEnabled());
+    // The dead link is closed: the next operation opens the adapter afresh.
+    EXPECT_EQ(rig.w().values().LinkHandle, 0u);
+}
+
+// An adapter that goes during an operation leaves no dead link behind, so
+// the click after replugging it opens the adapter anew.
+TEST(BusyWindow, AdapterPulledDuringAReadLeavesNoDeadLink) {
+    BusyRig rig;
+    ASSERT_NE(rig.w().values().LinkHandle, 0u);
+    rig.bench.adapter(0).vanishAfterCalls(2);
+    Click(rig.w().bbRead);
+    EXPECT_TRUE(
+        rig.anyLine("Der Adapter antwortet nicht mehr: Vorgang abgebrochen, Adapter prüfen und neu "
+                    "verbinden !"));
+    EXPECT_EQ(rig.w().values().LinkHandle, 0u);
 }
 
 TEST(BusyWindow, ConnectWorksAfterMonitoringLostItsDevice) {
