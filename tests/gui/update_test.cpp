@@ -133,11 +133,12 @@ TEST(WindowUpdate, EachOtherWayOutLeavesTheWindowAsItShould) {
              w.form->values().ComPort = 12345;
          },
          "-> schalte Gerät in den Updatemodus !", false, true, Mode::Manager, false},
+        // The adapter counts as gone: its link is closed, not kept dead.
         {"read error after the command",
          [](UpdateWindow& w) { w.wire.failReadsFrom = w.wire.reads + 1; },
          "Der Adapter antwortet nicht mehr: Vorgang abgebrochen, Adapter prüfen und neu "
          "verbinden !",
-         true, false, Mode::Bootloader, false},
+         false, false, Mode::Bootloader, false},
         {"dialog cancelled", [](UpdateWindow&) {},
          "Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!", false, false,
          Mode::Bootloader, false},
