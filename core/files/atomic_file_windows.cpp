@@ -56,8 +56,17 @@ std::string FolderReason(const fs::path& folder, DWORD error) {
 
 // Removes the temporary files of killed runs. A living writer holds its file
 // open without sharing the right to delete it, so deleting that one fails
-// and it stays.
+// and it stays. Between closing its file and putting it in place (which
+// needs it closed) a writer holds it no longer, so a file written in the last
+// minute stays too: another program saving in the same folder at that moment
+// would otherwise take the new contents away, and the target with them.
 void RemoveLeftovers(const fs::path& folder) {
+    constexpr ULONGLONG kYoungTicks = 60ULL * 10'000'000ULL;  // 100 ns ticks
+    FILETIME nowTime{};
+    GetSystemTimeAsFileTime(&nowTime);
+    const auto ticks = [](const FILETIME& t) {
+        return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
     const fs::path base = folder.empty() ? fs::path(L".") : folder;
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW(Wide(base / L"*").c_str(), &found);
@@ -65,6 +74,7 @@ void RemoveLeftovers(const fs::path& folder) {
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
         if (!IsTemporaryFileName(Utf8FromWide(found.cFileName))) continue;
+        if (ticks(nowTime) - ticks(found.ftLastWriteTime) < kYoungTicks) continue;
         DeleteFileW(Wide(base / found.cFileName).c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -191,8 +201,13 @@ bool PutInPlace(const fs::path& givenTemporary, const fs::path& givenTarget, boo
             return true;
         }
         error = GetLastError();
-        // The old file is gone but the new one kept its name: name it now.
-        if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) return false;
+        // The new file kept its name while the old one was removed (1176, no
+        // backup asked for) or moved aside (1177): name the new one now, or
+        // the target would be left missing.
+        if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+            error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+            return false;
+        }
     }
     if (MoveFileExW(Wide(temporary).c_str(), Wide(target).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -104,11 +104,31 @@ TEST_F(WindowsFileTest, AReplaceGivesTheWholeNewFileAndKeepsItsAttributes) {
     EXPECT_EQ(names(), (std::vector<std::string>{"big.bin", "neu-ü.bin"}));
 }
 
-TEST_F(WindowsFileTest, LeftoversOfKilledRunsGoButHeldOnesStay) {
+// Gives a file the last write time of an hour ago.
+void MakeOld(const std::string& file) {
+    const HANDLE handle =
+        CreateFileW(PathFromUtf8(file).c_str(), FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    ticks.QuadPart -= 3600ULL * 10'000'000ULL;
+    const FILETIME old{ticks.LowPart, ticks.HighPart};
+    EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &old));
+    CloseHandle(handle);
+}
+
+TEST_F(WindowsFileTest, LeftoversOfKilledRunsGoButHeldAndYoungOnesStay) {
     write(path("a.ini"), "[s]\nk=old\n");
     write(path(".zazdeadrun1.tmp"), "half");
     write(path(".zazheldnow1.tmp"), "busy");
+    write(path(".zazjustnow1.tmp"), "about to be put in place");
     write(path(".zaz-other.tmp"), "not ours");
+    MakeOld(path(".zazdeadrun1.tmp"));
+    MakeOld(path(".zazheldnow1.tmp"));
     // A living writer holds its file without sharing the right to delete it.
     const HANDLE held = CreateFileW(PathFromUtf8(path(".zazheldnow1.tmp")).c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -116,7 +136,10 @@ TEST_F(WindowsFileTest, LeftoversOfKilledRunsGoButHeldOnesStay) {
     std::string error;
     EXPECT_TRUE(edit(path("a.ini"), error)) << error;
     CloseHandle(held);
-    EXPECT_EQ(names(), (std::vector<std::string>{".zaz-other.tmp", ".zazheldnow1.tmp", "a.ini"}));
+    // A file of the last minute may be another writer's, closed a moment
+    // before it is put in place.
+    EXPECT_EQ(names(), (std::vector<std::string>{".zaz-other.tmp", ".zazheldnow1.tmp",
+                                                 ".zazjustnow1.tmp", "a.ini"}));
     EXPECT_EQ(read(path(".zazheldnow1.tmp")), "busy");
 }
 
