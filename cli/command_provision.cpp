@@ -62,8 +62,9 @@ struct Slot {
 // Where the adapters' records go as each one ends, so that a run cut short
 // keeps those of the adapters already done.
 struct StationLog {
+    StationLog(const RunFiles& runFiles, bool json) : files(runFiles), keepDocuments(json) {}
     const RunFiles& files;
-    bool keepDocuments = false;  // --json
+    bool keepDocuments;  // --json
     bool failed = false;
     std::string error;  // the first failed write
 };
@@ -427,8 +428,7 @@ int RunProvision(CliSession& session, const CommandArgs& args) {
     }
     if (const int status = AskOnce(session, plan, usable); status != kExitOk) return status;
 
-    StationLog log{files};
-    log.keepDocuments = session.report != nullptr;
+    StationLog log(files, session.report != nullptr);
     std::vector<Slot> slots(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         slots[i].adapter = found[i];

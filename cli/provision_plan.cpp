@@ -52,6 +52,17 @@ bool ParseCalibration(ProvisionPlan& plan, std::string& error) {
     return false;
 }
 
+// A count of adapters (1 to kMaxProvisionJobs) given to `option`.
+bool ParseCount(const std::string& text, const char* option, int& count, std::string& error) {
+    const std::optional<int> number = ParseNumber(text, kMaxProvisionJobs);
+    if (!number || *number < 1) {
+        error = Tr("Ungültige Zahl für %s: %s", option, text);
+        return false;
+    }
+    count = *number;
+    return true;
+}
+
 }  // namespace
 
 bool ParseProvisionPlan(const CommandArgs& given, ProvisionPlan& plan, std::string& error,
@@ -109,21 +120,11 @@ bool ParseProvisionPlan(const CommandArgs& given, ProvisionPlan& plan, std::stri
         return false;
     }
     if (v[6]) {
-        const std::optional<int> expect = ParseNumber(*v[6], kMaxProvisionJobs);
-        if (!expect || *expect < 1) {
-            error = Tr("Ungültige Zahl für %s: %s", "--expect", *v[6]);
-            return false;
-        }
-        plan.expect = *expect;
+        int expect = 0;
+        if (!ParseCount(*v[6], "--expect", expect, error)) return false;
+        plan.expect = expect;
     }
-    if (v[7]) {
-        const std::optional<int> jobs = ParseNumber(*v[7], kMaxProvisionJobs);
-        if (!jobs || *jobs < 1) {
-            error = Tr("Ungültige Zahl für %s: %s", "--jobs", *v[7]);
-            return false;
-        }
-        plan.jobs = *jobs;
-    }
+    if (v[7] && !ParseCount(*v[7], "--jobs", plan.jobs, error)) return false;
     plan.logFile = v[8].value_or("");
     return true;
 }

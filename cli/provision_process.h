@@ -4,6 +4,7 @@
 // standard input empty. POSIX: each child in a process group of its own, so
 // a Ctrl-C at the terminal reaches the parent only, which passes it on.
 // Windows: the children share the console, whose Ctrl-C reaches each one.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +19,21 @@ struct ChildEnd {
 class ChildProcess {
 public:
     virtual ~ChildProcess() = default;
-    // The next line without its line end; false at the end of the output.
-    virtual bool readLine(std::string& line) = 0;
+    // The next line without its line end ("\n" or "\r\n"); false at the end
+    // of the output. A last line without its line end still counts.
+    bool readLine(std::string& line);
     // Waits for the end of the process.
     virtual ChildEnd wait() = 0;
     // Passes a stop signal on (POSIX); Windows: nothing, the console did.
     virtual void passSignal(int signal) = 0;
+
+protected:
+    // Reads what the child wrote next into `buffer`: the byte count, 0 at
+    // the end of its output.
+    virtual std::size_t readSome(char* buffer, std::size_t size) = 0;
+
+private:
+    std::string pending_;
 };
 
 // Starts `program` with `args`. A start that Windows fails with

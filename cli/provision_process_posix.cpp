@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -26,24 +25,11 @@ public:
         if (!waited_) wait();
     }
 
-    bool readLine(std::string& line) override {
-        line.clear();
+    std::size_t readSome(char* buffer, std::size_t size) override {
         for (;;) {
-            if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
-                line = pending_.substr(0, end);
-                pending_.erase(0, end + 1);
-                return true;
-            }
-            std::array<char, 4096> chunk{};
-            const ssize_t n = read(fd_, chunk.data(), chunk.size());
+            const ssize_t n = read(fd_, buffer, size);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                // A last line without its line end still counts.
-                line = std::move(pending_);
-                pending_.clear();
-                return !line.empty();
-            }
-            pending_.append(chunk.data(), static_cast<std::size_t>(n));
+            return n > 0 ? static_cast<std::size_t>(n) : 0;
         }
     }
 
@@ -72,7 +58,6 @@ private:
     int fd_;
     bool waited_ = false;
     ChildEnd end_;
-    std::string pending_;
 };
 
 }  // namespace

@@ -19,25 +19,10 @@ public:
         CloseHandle(process_);
     }
 
-    bool readLine(std::string& line) override {
-        line.clear();
-        for (;;) {
-            if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
-                line = pending_.substr(0, end);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                pending_.erase(0, end + 1);
-                return true;
-            }
-            std::array<char, 4096> chunk{};
-            DWORD n = 0;
-            if (!ReadFile(pipe_, chunk.data(), static_cast<DWORD>(chunk.size()), &n, nullptr) ||
-                n == 0) {
-                line = std::move(pending_);
-                pending_.clear();
-                return !line.empty();
-            }
-            pending_.append(chunk.data(), n);
-        }
+    std::size_t readSome(char* buffer, std::size_t size) override {
+        DWORD n = 0;
+        if (!ReadFile(pipe_, buffer, static_cast<DWORD>(size), &n, nullptr)) return 0;
+        return n;
     }
 
     ChildEnd wait() override {
@@ -64,7 +49,6 @@ private:
     HANDLE pipe_;
     bool waited_ = false;
     ChildEnd end_;
-    std::string pending_;
 };
 
 }  // namespace
