@@ -93,7 +93,8 @@ bool StopNoted(const CliSession& session) {
 
 bool StoppedBySignal(const CliSession& session) { return StopNoted(session) && !WorkComplete(); }
 
-int FinishCliDevice(CliSession& session, int status) {
+int FinishCliDevice(CliSession& session, int status, bool* restarted) {
+    if (restarted) *restarted = false;
     const bool stopped = StoppedBySignal(session);
     if (stopped) {
         session.fail(Tr("Abgebrochen durch %s.", StopSignalName()));
@@ -112,6 +113,7 @@ int FinishCliDevice(CliSession& session, int status) {
         if (session.clock.nowMs() < stored) session.clock.sleepMs(stored - session.clock.nowMs());
     }
     const int restart = RestoreOperatingMode(session);
+    if (restarted) *restarted = restart == kExitOk;
     if (stopped || restart == kExitOk) return status;
     return status == kExitOk ? restart : status;
 }

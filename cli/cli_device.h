@@ -31,7 +31,9 @@ bool StoppedBySignal(const CliSession& session);
 // `status`, or the disconnect's failure when `status` was kExitOk. After a
 // stop signal it says so before the restart and returns 128 + the signal;
 // without one, the work is complete from here on (NoteWorkComplete).
-int FinishCliDevice(CliSession& session, int status);
+// `restarted` (may be null) says whether the device was put into its
+// operating mode, which a stopped run does too.
+int FinishCliDevice(CliSession& session, int status, bool* restarted = nullptr);
 
 // Restarts the device in its operating mode over the open link and says so,
 // or says why not: kExitOk, kExitDevice (the pins did not switch) or

@@ -175,6 +175,8 @@ void ChildRun::noteDevice(const ReadResult& read) {
 }
 
 int ChildRun::connect() {
+    // From the first pin change on, the device is no longer as it was.
+    state_ = "unknown";
     int status = ConnectCliDevice(s_, &read_);
     if (status != kExitOk) return status;
     state_ = "service";
@@ -338,10 +340,12 @@ int ChildRun::run() {
     // end: the restart into the operating mode unless --stay.
     if (s_.link != 0) {
         const char* name = s_.options.stay ? "stay" : "restart";
-        // The step's own outcome; the adapter's stays its first failure.
+        // The step's own outcome; the adapter's stays its first failure. A
+        // stopped run restarts the device too.
+        bool restarted = false;
         const int restart = step(
-            name, [&] { return FinishCliDevice(s_, kExitOk); }, true);
-        if (restart == kExitOk) state_ = s_.options.stay ? "service" : "operating";
+            name, [&] { return FinishCliDevice(s_, kExitOk, &restarted); }, true);
+        if (restarted) state_ = "operating";
         if (restart != kExitOk && restart < 128) state_ = "unknown";
         if (status == kExitOk || restart >= 128) status = restart;
     }

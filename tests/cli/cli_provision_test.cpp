@@ -183,6 +183,8 @@ TEST(CliProvision, EightAdaptersOnOneBench) {
     EXPECT_EQ(records[6]["steps"][2]["step"], "update");
     EXPECT_EQ(records[6]["steps"][2]["outcome"], "skipped");
     EXPECT_EQ(records[3]["state"], "bootloader");
+    EXPECT_EQ(records[1]["state"], "operating");  // the silent one, restarted
+    EXPECT_EQ(records[7]["state"], "untouched");  // not attached
     EXPECT_NE(run.err.find("1002: NICHT verbunden(1) !"), std::string::npos);
 }
 
