@@ -45,17 +45,6 @@ std::unique_ptr<FtdiApi> MakeSimulated(const BackendOptions& options, Clock& clo
     return sim;
 }
 
-// Whether two paths name the same file, also when one does not exist yet.
-bool SameFile(const std::string& a, const std::string& b) {
-    const std::filesystem::path first = PathFromUtf8(a);
-    const std::filesystem::path second = PathFromUtf8(b);
-    std::error_code failure;
-    if (std::filesystem::equivalent(first, second, failure)) return true;
-    const std::filesystem::path firstName = std::filesystem::weakly_canonical(first, failure);
-    if (failure) return false;
-    return firstName == std::filesystem::weakly_canonical(second, failure) && !failure;
-}
-
 std::unique_ptr<FtdiApi> MakeReal([[maybe_unused]] Clock& clock, Backend& backend) {
 #if defined(ZAZODUR_HAVE_D2XX)
     (void)backend;
@@ -80,6 +69,16 @@ bool ValueAfter(std::string_view arg, std::string_view option, std::string& valu
 }
 
 }  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+    const std::filesystem::path first = PathFromUtf8(a);
+    const std::filesystem::path second = PathFromUtf8(b);
+    std::error_code failure;
+    if (std::filesystem::equivalent(first, second, failure)) return true;
+    const std::filesystem::path firstName = std::filesystem::weakly_canonical(first, failure);
+    if (failure) return false;
+    return firstName == std::filesystem::weakly_canonical(second, failure) && !failure;
+}
 
 Backend MakeBackend(const BackendOptions& options, Clock& clock) {
     Backend backend;

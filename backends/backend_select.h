@@ -64,6 +64,9 @@ bool FinishBackend(Backend& backend, std::string& warning, std::string& error,
 // refuses is neither opened nor emptied.
 Backend MakeBackend(const BackendOptions& options, Clock& clock);
 
+// Whether two paths name the same file, also when one does not exist yet.
+bool SameFile(const std::string& a, const std::string& b);
+
 // Why `traceFile` cannot take the trace of a run whose bench file is
 // `benchFile` ("" when not simulating) and whose other files are
 // `runFiles`: it is one of them (opening the trace empties it), or it has

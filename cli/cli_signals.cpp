@@ -62,4 +62,9 @@ void NoteStopSignalForTest(int signal) {
     NoteStopSignal(signal);
 }
 
+std::function<int()> NewStopSignalCheck() {
+    const bool stoppedBefore = StopRequested();
+    return [stoppedBefore] { return !stoppedBefore || SecondStopRequested() ? StopSignal() : 0; };
+}
+
 }  // namespace zaz::cli

@@ -13,6 +13,7 @@
 // ends (the device restarted, the files written) before it returns.
 // cli_signals_posix.cpp and cli_signals_windows.cpp install the handlers;
 // cli_signals.cpp keeps the notes.
+#include <functional>
 #include <string>
 
 namespace zaz::cli {
@@ -50,6 +51,11 @@ std::string StopSignalName();
 // the program only says that it came after the work.
 void NoteWorkComplete();
 bool WorkComplete();
+
+// The stop check of a wait for the bench's lock: a signal that arrives
+// during the wait ends it; one noted earlier (the work stopped already) does
+// not, so that the changes made until then still go back.
+std::function<int()> NewStopSignalCheck();
 
 // Notes `signal` as the first or the second stop. Safe in a signal handler
 // and from another thread.

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include "backends/backend_select.h"
+#include "backends/sim/bench_keep.h"
 #include "cli/cli_device.h"
 #include "cli/cli_signals.h"
 #include "cli/commands.h"
@@ -28,6 +30,7 @@
 #include "cli/settings_steps.h"
 #include "cli/std_streams.h"
 #include "core/link/adapter_search.h"
+#include "core/link/link.h"
 #include "core/service/calibration.h"
 #include "core/settings/settings_exchange.h"
 #include "core/text/translate.h"
@@ -47,9 +50,10 @@ struct Slot {
     FoundAdapter adapter;
     AdapterView view;
     std::unique_ptr<ChildProcess> child;
-    std::thread reader;
-    Json device;  // the child's final document; null until it arrives and once settled
+    std::jthread reader;  // joins at the latest when the slot goes
+    Json device;          // the child's final document; null until it arrives and once settled
     std::vector<std::string> errors;
+    bool unreadable = false;  // a line of the child's that is no event of the expected form
     bool done = false;
     // Once the adapter is done: its record is in the log, and only what the
     // end of the run needs is kept.
@@ -72,6 +76,9 @@ struct StationLog {
 // Appends the adapter's record and keeps the little the summary needs,
 // then lets its document go.
 void Settle(Slot& slot, StationLog& log) {
+    // The parent named the adapter; the child's word does not change that.
+    slot.device["port_id"] = slot.adapter.portId;
+    if (!slot.adapter.serialNumber.empty()) slot.device["serial"] = slot.adapter.serialNumber;
     std::string error;
     if (!AppendStationRecord(log.files, slot.device, error) && !log.failed) {
         log.failed = true;
@@ -119,7 +126,9 @@ private:
     std::deque<Message> queue_;
 };
 
-int ReadFiles(CliSession& session, const ProvisionPlan& plan, RunFiles& files) {
+// Reads and checks the run's files once: every child gets what was checked.
+int ReadRunFiles(CliSession& session, const ProvisionPlan& plan, RunFiles& files,
+                 std::optional<CheckedSettings>& settings) {
     if (!plan.firmwareFile.empty()) {
         UpdateImage image;
         if (const int status = LoadFirmwareFile(session, plan.firmwareFile, image);
@@ -135,11 +144,72 @@ int ReadFiles(CliSession& session, const ProvisionPlan& plan, RunFiles& files) {
         files.blocks = BlockCount(image.application());
     }
     if (!plan.settingsFile.empty()) {
-        SettingsFileData data;
-        SettingsFileNumbers numbers;
-        if (!LoadCliSettingsFile(session, plan.settingsFile, data, numbers)) return kExitFile;
+        CheckedSettings checked;
+        if (!LoadCliSettingsFile(session, plan.settingsFile, checked.data, checked.numbers)) {
+            return kExitFile;
+        }
+        settings = std::move(checked);
     }
     return kExitOk;
+}
+
+// The files the run reads: the bench, the firmware and the settings.
+std::vector<std::string> FilesRead(const CliOptions& options, const ProvisionPlan& plan) {
+    std::vector<std::string> files;
+    if (options.backend.simulate) {
+        files.push_back(options.backend.benchFile.empty() ? DefaultBenchStateFile()
+                                                          : options.backend.benchFile);
+    }
+    for (const std::string* file : {&plan.firmwareFile, &plan.settingsFile}) {
+        if (!file->empty()) files.push_back(*file);
+    }
+    return files;
+}
+
+// The station log takes records by appending: it must be none of the files
+// the run reads, nor a trace.
+bool LogClashes(CliSession& session, const ProvisionPlan& plan, const std::string& log) {
+    std::vector<std::string> others = FilesRead(session.options, plan);
+    if (!session.options.backend.traceFile.empty()) {
+        others.push_back(session.options.backend.traceFile);
+    }
+    for (const std::string& other : others) {
+        if (SameFile(log, other)) {
+            session.fail(
+                Tr("Das Stationsprotokoll %s ist zugleich die Datei %s dieses Aufrufs; "
+                   "die Protokollzeilen würden sie verändern.",
+                   log, other));
+            return true;
+        }
+    }
+    return false;
+}
+
+// Each child's trace is emptied when it opens: it must be none of the run's
+// other files, and no other child's trace.
+bool TraceClashes(CliSession& session, const ProvisionPlan& plan, const RunFiles& files,
+                  const std::vector<FoundAdapter>& found) {
+    const std::string& trace = session.options.backend.traceFile;
+    if (trace.empty()) return false;
+    std::vector<std::string> fixed = FilesRead(session.options, plan);
+    fixed.push_back(files.logFile);
+    fixed.push_back(trace);
+    std::vector<std::string> traces;
+    for (const FoundAdapter& adapter : found) {
+        if (adapter.found) traces.push_back(TraceFileFor(trace, adapter.portId));
+    }
+    for (std::size_t i = 0; i < traces.size(); ++i) {
+        std::vector<std::string> others = fixed;
+        for (std::size_t j = 0; j < traces.size(); ++j) {
+            if (j != i) others.push_back(traces[j]);
+        }
+        if (const std::string refusal = TraceTargetRefusal(traces[i], "", others);
+            !refusal.empty()) {
+            session.fail(refusal);
+            return true;
+        }
+    }
+    return false;
 }
 
 int AskOnce(CliSession& session, const ProvisionPlan& plan, std::size_t adapters) {
@@ -158,41 +228,64 @@ int AskOnce(CliSession& session, const ProvisionPlan& plan, std::size_t adapters
     return kExitOk;
 }
 
-std::vector<std::string> ChildArguments(const CliSession& session, const ProvisionPlan& plan,
-                                        const RunFiles& files, const FoundAdapter& adapter) {
+// What the child of `adapter` gets on its standard input.
+ChildPlan ChildPlanFor(const CliSession& session, const ProvisionPlan& plan, const RunFiles& files,
+                       const std::optional<CheckedSettings>& settings,
+                       const FoundAdapter& adapter) {
     const CliOptions& options = session.options;
-    std::vector<std::string> args;
-    if (options.backend.simulate) {
-        args.push_back(options.backend.benchFile.empty()
-                           ? "--simulate"
-                           : "--simulate=" + options.backend.benchFile);
-    }
-    if (options.realtime) args.emplace_back("--realtime");
-    if (options.stay) args.emplace_back("--stay");
-    args.push_back("--lang=" + CurrentLanguage());
+    ChildPlan child;
+    child.plan = plan;
+    child.target = ProvisionChildTarget{adapter.portId, adapter.serialNumber, adapter.location,
+                                        files.imageSha256};
+    child.settings = settings;
+    child.language = CurrentLanguage();
+    child.simulate = options.backend.simulate;
+    child.benchFile = options.backend.benchFile;
     if (!options.backend.traceFile.empty()) {
-        args.push_back("--trace=" + TraceFileFor(options.backend.traceFile, adapter.portId));
+        child.traceFile = TraceFileFor(options.backend.traceFile, adapter.portId);
+        child.runFiles = {files.firmwareFile, files.settingsFile, files.logFile,
+                          options.backend.traceFile};
     }
-    args.emplace_back(kProvisionChildCommand);
-    for (std::string& arg : PlanArguments(plan)) args.push_back(std::move(arg));
-    args.push_back("--port-id=" + std::to_string(adapter.portId));
-    if (!adapter.serialNumber.empty()) args.push_back("--serial=" + adapter.serialNumber);
-    if (adapter.location) args.push_back("--location=" + std::to_string(*adapter.location));
-    if (!files.imageSha256.empty()) args.push_back("--image-sha256=" + files.imageSha256);
-    return args;
+    child.realtime = options.realtime;
+    child.stay = options.stay;
+    return child;
+}
+
+// Whether a child's final document has the fields of the form the parent
+// reads (a child of another version, or a broken one, might send others).
+bool ReadableDocument(const Json& device) {
+    if (!device.is_object() || !device.contains("outcome")) return false;
+    try {
+        (void)device.value("outcome", std::string());
+        (void)device.value("exit_status", 0);
+        (void)SummaryRowOf(device);
+        (void)StationRecord(RunFiles{}, device);
+        return true;
+    } catch (const Json::exception&) {
+        return false;
+    }
 }
 
 // The run of all children.
 class ParentRun {
 public:
     ParentRun(CliSession& session, const ProvisionPlan& plan, const RunFiles& files,
-              std::vector<Slot>& slots, ProvisionView& view, StationLog& log)
-        : s_(session), plan_(plan), files_(files), slots_(slots), view_(view), log_(log) {}
+              const std::optional<CheckedSettings>& settings, std::vector<Slot>& slots,
+              ProvisionView& view, StationLog& log)
+        : s_(session),
+          plan_(plan),
+          files_(files),
+          settings_(settings),
+          slots_(slots),
+          view_(view),
+          log_(log) {}
 
     void run();
 
 private:
     void start(std::size_t index);
+    void failStart(Slot& slot, const std::string& line);
+    std::size_t jobs();
     void handle(const Message& message);
     void handleEvent(Slot& slot, const Json& event);
     void finish(Slot& slot, const ChildEnd& exit);
@@ -202,6 +295,7 @@ private:
     CliSession& s_;
     const ProvisionPlan& plan_;
     const RunFiles& files_;
+    const std::optional<CheckedSettings>& settings_;
     std::vector<Slot>& slots_;
     ProvisionView& view_;
     StationLog& log_;
@@ -217,33 +311,49 @@ std::vector<AdapterView> ParentRun::views() const {
     return all;
 }
 
+// An adapter whose child could not be started, or not be watched: its
+// device was not touched.
+void ParentRun::failStart(Slot& slot, const std::string& line) {
+    slot.errors.push_back(line);
+    slot.device = Json{{"port_id", slot.adapter.portId},
+                       {"serial", slot.adapter.serialNumber},
+                       {"steps", Json::array()},
+                       {"state", "untouched"},
+                       {"outcome", "failed"},
+                       {"exit_status", kExitDevice},
+                       {"log", {line}}};
+    slot.view.outcome = OutcomeText("failed");
+    if (!view_.inPlace()) s_.fail(Format("%lu: %s", slot.adapter.portId, line));
+    Settle(slot, log_);
+}
+
 void ParentRun::start(std::size_t index) {
     Slot& slot = slots_[index];
     slot.view.started = true;
     std::string error;
-    slot.child = StartChild(ChildProgram(s_.options.programPath),
-                            ChildArguments(s_, plan_, files_, slot.adapter), error);
+    slot.child = StartChild(ChildProgram(s_.options.programPath), {kProvisionChildCommand}, error);
     if (!slot.child) {
-        const std::string line = Tr("Der Kindprozess ließ sich nicht starten: %s", error);
-        slot.errors.push_back(line);
-        slot.device = Json{{"port_id", slot.adapter.portId},
-                           {"serial", slot.adapter.serialNumber},
-                           {"steps", Json::array()},
-                           {"state", "untouched"},
-                           {"outcome", "failed"},
-                           {"exit_status", kExitDevice},
-                           {"log", {line}}};
-        slot.view.outcome = OutcomeText("failed");
-        if (!view_.inPlace()) s_.fail(Format("%lu: %s", slot.adapter.portId, line));
-        Settle(slot, log_);
+        failStart(slot, Tr("Der Kindprozess ließ sich nicht starten: %s", error));
+        return;
+    }
+    try {
+        slot.reader = std::jthread([this, index, process = slot.child.get()] {
+            std::string line;
+            while (process->readLine(line)) queue_.push(Message{index, false, line, {}});
+            queue_.push(Message{index, true, {}, process->wait()});
+        });
+    } catch (const std::system_error& e) {
+        // Without its plan the child ends at once and touches nothing.
+        slot.child->sendInput("");
+        slot.child->wait();
+        slot.child.reset();
+        failStart(slot, Tr("Der Lesefaden für den Kindprozess ließ sich nicht starten: %s",
+                           std::string(e.what())));
         return;
     }
     ++running_;
-    slot.reader = std::thread([this, index, process = slot.child.get()] {
-        std::string line;
-        while (process->readLine(line)) queue_.push(Message{index, false, line, {}});
-        queue_.push(Message{index, true, {}, process->wait()});
-    });
+    slot.child->sendInput(
+        ChildPlanDocument(ChildPlanFor(s_, plan_, files_, settings_, slot.adapter)));
 }
 
 void ParentRun::handleEvent(Slot& slot, const Json& event) {
@@ -277,7 +387,13 @@ void ParentRun::handle(const Message& message) {
     }
     const Json event = Json::parse(message.line, nullptr, false);
     if (event.is_object()) {
-        handleEvent(slot, event);
+        try {
+            handleEvent(slot, event);
+        } catch (const Json::exception&) {
+            // A field of another type than the events have: not our child's word.
+            slot.unreadable = true;
+            slot.errors.push_back(message.line);
+        }
     } else if (!message.line.empty()) {
         // Not one of the child's events: what a crashing runtime prints.
         slot.errors.push_back(message.line);
@@ -295,16 +411,21 @@ void ParentRun::finish(Slot& slot, const ChildEnd& exit) {
                            {"steps", Json::array()},         {"state", "untouched"},
                            {"outcome", "stopped"},           {"exit_status", exit.status}};
     }
-    if (!slot.device.is_object() || !slot.device.contains("outcome")) {
+    if (slot.unreadable || !ReadableDocument(slot.device)) {
         const std::string how = exit.how.empty() ? std::to_string(exit.status) : exit.how;
         const std::string line =
-            Tr("Der Kindprozess für port-ID %lu endete ohne Ergebnis (Status %s).",
-               slot.adapter.portId, how);
+            slot.unreadable || slot.device.is_object()
+                ? Tr("Der Kindprozess für port-ID %lu lieferte einen unlesbaren Bericht "
+                     "(Status %s).",
+                     slot.adapter.portId, how)
+                : Tr("Der Kindprozess für port-ID %lu endete ohne Ergebnis (Status %s).",
+                     slot.adapter.portId, how);
         slot.errors.push_back(line);
+        // A child that ended with 0 but without its report still failed.
         slot.device = Json{{"port_id", slot.adapter.portId},
                            {"serial", slot.adapter.serialNumber},
                            {"outcome", "crashed"},
-                           {"exit_status", exit.status},
+                           {"exit_status", exit.status == kExitOk ? kExitDevice : exit.status},
                            {"state", "unknown"},
                            {"log", slot.errors}};
         if (!view_.inPlace()) s_.fail(Format("%lu: %s", slot.adapter.portId, line));
@@ -332,8 +453,24 @@ void ParentRun::stopAll() {
     }
 }
 
+// --jobs, or all at once; either within the limit of open files, said once.
+std::size_t ParentRun::jobs() {
+    const std::size_t wanted =
+        plan_.jobs > 0 ? static_cast<std::size_t>(plan_.jobs) : slots_.size();
+    unsigned long limit = 0;
+    const int allowed = ChildrenTheFileLimitAllows(limit);
+    if (allowed < 0 || static_cast<std::size_t>(allowed) >= wanted) return wanted;
+    const std::size_t bounded = static_cast<std::size_t>(std::max(allowed, 1));
+    s_.log.addLine(
+        Tr("Das Limit offener Dateien (%lu) lässt %d Adapter gleichzeitig zu; die "
+           "übrigen warten.",
+           limit, static_cast<int>(bounded)));
+    return bounded;
+}
+
 void ParentRun::run() {
-    const std::size_t jobs = plan_.jobs > 0 ? static_cast<std::size_t>(plan_.jobs) : slots_.size();
+    const TerminalStopRelay relay;
+    const std::size_t jobs = this->jobs();
     auto pending = [&] {
         return std::any_of(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.done; });
     };
@@ -378,11 +515,62 @@ std::vector<std::string> ProvisionFiles(const CommandArgs& args) {
     std::string error;
     if (!ParseProvisionPlan(args, plan, error)) return {};
     std::vector<std::string> files;
-    for (const std::string* file : {&plan.firmwareFile, &plan.settingsFile, &plan.logFile}) {
+    for (const std::string* file : {&plan.firmwareFile, &plan.settingsFile}) {
         if (!file->empty()) files.push_back(*file);
     }
+    files.push_back(plan.logFile.empty() ? DefaultStationLog() : plan.logFile);
     return files;
 }
+
+namespace {
+
+// Lists the adapters once and says which the run leaves out: those in use or
+// unreadable (with every adapter asked for, they would otherwise only be
+// missing from the summary), and those past the limit of the search.
+std::vector<FoundAdapter> FindRunAdapters(CliSession& session, const ProvisionPlan& plan) {
+    std::vector<std::string> unread;
+    bool moreThanLimit = false;
+    std::vector<FoundAdapter> found =
+        FindAdapters(session.api, plan.ports, &unread, &moreThanLimit);
+    if (!plan.ports) {
+        for (const std::string& name : unread) {
+            session.fail(
+                Tr("Übersprungen: Adapter %s ist belegt oder seine port-ID lässt sich "
+                   "nicht lesen.",
+                   name));
+        }
+    }
+    const bool namedMissing =
+        std::any_of(found.begin(), found.end(), [](const FoundAdapter& a) { return !a.found; });
+    if (moreThanLimit && (!plan.ports || namedMissing)) {
+        session.fail(
+            Tr("Mehr als %d nutzbare Adapter sind angeschlossen; nur die ersten %d sind "
+               "aufgeführt und wählbar.",
+               kSearchMaxAdapters, kSearchMaxAdapters));
+    }
+    return found;
+}
+
+// A named adapter that is not there gets its record like every other.
+void SettleMissing(CliSession& session, std::vector<Slot>& slots, StationLog& log) {
+    for (Slot& slot : slots) {
+        if (slot.adapter.found) continue;
+        const std::string line =
+            Tr("Der Adapter mit der port-ID %lu ist nicht angeschlossen, "
+               "belegt oder lässt sich nicht öffnen.",
+               slot.adapter.portId);
+        slot.view.started = true;
+        slot.errors.push_back(line);
+        slot.device = Json{{"port_id", slot.adapter.portId}, {"steps", Json::array()},
+                           {"state", "untouched"},           {"outcome", "not-found"},
+                           {"exit_status", kExitNoAdapter},  {"log", {line}}};
+        slot.view.outcome = OutcomeText("not-found");
+        session.fail(Format("%lu: %s", slot.adapter.portId, line));
+        Settle(slot, log);
+    }
+}
+
+}  // namespace
 
 int RunProvision(CliSession& session, const CommandArgs& args) {
     ProvisionPlan plan;
@@ -398,60 +586,45 @@ int RunProvision(CliSession& session, const CommandArgs& args) {
     RunFiles files;
     files.firmwareFile = plan.firmwareFile;
     files.settingsFile = plan.settingsFile;
-    if (const int status = ReadFiles(session, plan, files); status != kExitOk) return status;
+    std::optional<CheckedSettings> settings;
+    if (const int status = ReadRunFiles(session, plan, files, settings); status != kExitOk) {
+        return status;
+    }
     files.logFile = plan.logFile.empty() ? DefaultStationLog() : plan.logFile;
+    if (LogClashes(session, plan, files.logFile)) return kExitFile;
     if (!CheckRecordLog(files.logFile, error)) {
         session.fail(error);
         return kExitFile;
     }
     ArmStopSignals();
-    std::vector<std::string> unread;
-    std::vector<FoundAdapter> found = FindAdapters(session.api, plan.ports, &unread);
-    // With all adapters asked for, one that is there but cannot be used
-    // would otherwise only be missing from the summary.
-    if (!plan.ports) {
-        for (const std::string& name : unread) {
-            session.fail(
-                Tr("Übersprungen: Adapter %s ist belegt oder seine port-ID lässt sich "
-                   "nicht lesen.",
-                   name));
-        }
-    }
+    std::vector<FoundAdapter> found = FindRunAdapters(session, plan);
+    if (TraceClashes(session, plan, files, found)) return kExitFile;
     std::size_t usable = 0;
     for (const FoundAdapter& adapter : found) usable += adapter.found ? 1 : 0;
-    if (usable == 0 || (plan.expect && static_cast<int>(usable) != *plan.expect)) {
-        session.fail(usable == 0 ? Tr("Kein nutzbarer Adapter gefunden.")
-                                 : Tr("%d nutzbare Adapter gefunden, erwartet: %d.",
-                                      static_cast<int>(usable), *plan.expect));
-        for (const std::string& line : AccessDeniedLines(session.api)) session.fail(line);
-        return kExitNoAdapter;
-    }
-    if (const int status = AskOnce(session, plan, usable); status != kExitOk) return status;
-
     StationLog log(files, session.report != nullptr);
     std::vector<Slot> slots(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         slots[i].adapter = found[i];
         slots[i].view.portId = found[i].portId;
-        if (!found[i].found) {
-            const std::string line =
-                Tr("Der Adapter mit der port-ID %lu ist nicht angeschlossen, "
-                   "belegt oder lässt sich nicht öffnen.",
-                   found[i].portId);
-            slots[i].view.started = true;
-            slots[i].errors.push_back(line);
-            slots[i].device = Json{{"port_id", found[i].portId},    {"steps", Json::array()},
-                                   {"state", "untouched"},          {"outcome", "not-found"},
-                                   {"exit_status", kExitNoAdapter}, {"log", {line}}};
-            slots[i].view.outcome = OutcomeText("not-found");
-            session.fail(Format("%lu: %s", found[i].portId, line));
-            Settle(slots[i], log);
-        }
     }
+    if (usable == 0 || (plan.expect && static_cast<int>(usable) != *plan.expect)) {
+        // With no usable adapter the run is over before it began: the
+        // adapters named but missing are its records. A wrong count is a
+        // refusal of the whole run, which records nothing.
+        if (usable == 0) SettleMissing(session, slots, log);
+        session.fail(usable == 0 ? Tr("Kein nutzbarer Adapter gefunden.")
+                                 : Tr("%d nutzbare Adapter gefunden, erwartet: %d.",
+                                      static_cast<int>(usable), *plan.expect));
+        for (const std::string& line : AccessDeniedLines(session.api)) session.fail(line);
+        if (log.failed) session.fail(log.error);
+        return log.failed ? kExitFile : kExitNoAdapter;
+    }
+    if (const int status = AskOnce(session, plan, usable); status != kExitOk) return status;
+    SettleMissing(session, slots, log);
     const bool inPlace = session.data == &std::cout && CanRewriteOutputLine();
     ProvisionView view(*session.data, inPlace);
     const auto begun = WallClock::now();
-    ParentRun(session, plan, files, slots, view, log).run();
+    ParentRun(session, plan, files, settings, slots, view, log).run();
     const double wallSeconds = std::chrono::duration<double>(WallClock::now() - begun).count();
 
     std::vector<SummaryRow> rows;

@@ -82,8 +82,7 @@ int SendCliRecord(CliSession& session, const SettingsFileData& file,
     LinkContext link{session.api, session.clock};
     ReplyBuffer buffer{};
     // The cell writes and their read-back are one unit: a stop signal never
-    // leaves half a record in the device, it is only noted, and the work is
-    // complete once the read-back is done.
+    // leaves half a record in the device, it is only noted.
     int cellsWritten = 0;
     const SendResult result = SendSettings(
         link, session.link, record, session.log, [&] { return ReadCliSettings(session, buffer); },
@@ -91,7 +90,6 @@ int SendCliRecord(CliSession& session, const SettingsFileData& file,
             ++cellsWritten;
             session.cellWrittenAtMs = session.clock.nowMs();
         });
-    NoteWorkComplete();
     if (session.report) session.report->sent(record, adjusted, result.differing, cellsWritten);
     if (result.ok()) return kExitOk;
     if (result.adapterLost) return kExitNoAdapter;
@@ -138,6 +136,9 @@ int RunSend(CliSession& session, const CommandArgs& args) {
     if (status == kExitOk) {
         MergeCliSettingsOverDevice(session, file, numbers, read.block, true);
         status = SendCliRecord(session, file, numbers, read.block);
+        // The read-back was send's last exchange: a stop from here on comes
+        // after the work.
+        NoteWorkComplete();
     }
     return FinishCliDevice(session, status);
 }

@@ -1,6 +1,8 @@
 #include "cli/provision_child.h"
 
 #include <nlohmann/json.hpp>
+
+#include <iterator>
 #include <sstream>
 
 #include "backends/backend_select.h"
@@ -91,9 +93,13 @@ const char* OutcomeOf(int status) {
 // line's clock, stopping at the first that fails.
 class ChildRun {
 public:
-    ChildRun(CliSession& session, EventLine& events, EventLog& log, const ProvisionPlan& plan,
-             const ProvisionChildTarget& target)
-        : s_(session), events_(events), log_(log), plan_(plan), target_(target) {}
+    ChildRun(CliSession& session, EventLine& events, EventLog& log, const ChildPlan& child)
+        : s_(session),
+          events_(events),
+          log_(log),
+          plan_(child.plan),
+          target_(child.target),
+          settings_(child.settings) {}
 
     int run();
     Json document(int status, const std::string& reportText);
@@ -116,6 +122,7 @@ private:
     EventLog& log_;
     const ProvisionPlan& plan_;
     const ProvisionChildTarget& target_;
+    const std::optional<CheckedSettings>& settings_;
     ReadResult read_;
     Json steps_ = Json::array();
     Json device_ = Json::object();
@@ -128,9 +135,11 @@ int ChildRun::step(const char* name, Step&& body, bool always) {
     events_.emit(Json{{"event", "step"}, {"step", name}, {"state", "started"}});
     const std::int64_t start = s_.clock.nowMs();
     int status = StopRequested() && !always ? StopExitStatus() : body();
-    // A stop noted after the work was complete (during the closing restart)
-    // leaves the step's outcome as it is.
-    if (status == kExitOk && StopRequested() && !WorkComplete()) status = StopExitStatus();
+    // A stop noted before the work was complete stops the step, also one
+    // that the stop made fail (a calibration cut short); one noted after the
+    // work (during the closing restart) leaves the step's outcome as it is.
+    const bool stopped = StopRequested() && !WorkComplete() && status < 128;
+    if (stopped && (status == kExitOk || !always)) status = StopExitStatus();
     const Json done{
         {"step", name}, {"outcome", OutcomeOf(status)}, {"ms", s_.clock.nowMs() - start}};
     steps_.push_back(done);
@@ -241,9 +250,9 @@ int ChildRun::update() {
 }
 
 int ChildRun::sendAndVerify() {
-    SettingsFileData file;
-    SettingsFileNumbers numbers;
-    if (!LoadCliSettingsFile(s_, plan_.settingsFile, file, numbers)) return kExitFile;
+    // The settings as the parent read and checked them once for the run.
+    SettingsFileData file = settings_->data;
+    SettingsFileNumbers numbers = settings_->numbers;
     // The keys the file does not name keep the device's own values.
     MergeCliSettingsOverDevice(s_, file, numbers, read_.block, true);
     int status = step("send", [&] { return SendCliRecord(s_, file, numbers, read_.block); });
@@ -336,6 +345,9 @@ int ChildRun::run() {
     if (status == kExitOk && plan_.calibrate)
         status = step("calibrate", [&] { return calibrate(); });
     if (status == kExitOk) status = step("info", [&] { return info(); });
+    // The last planned step has ended: a stop from here on (during the
+    // closing restart) comes after the work.
+    NoteWorkComplete();
     // The end of every connected run, failed or not, as the single commands
     // end: the restart into the operating mode unless --stay.
     if (s_.link != 0) {
@@ -368,22 +380,70 @@ Json ChildRun::document(int status, const std::string& reportText) {
 
 }  // namespace
 
-int RunProvisionChild(const CliOptions& given, std::ostream& out, const CliTestHooks& hooks) {
+namespace {
+
+// The child's options, from its plan: the parent asked the questions.
+CliOptions ChildOptions(const ChildPlan& child) {
+    CliOptions options;
+    options.backend.simulate = child.simulate;
+    options.backend.benchFile = child.benchFile;
+    options.backend.traceFile = child.traceFile;
+    options.backend.runFiles = child.runFiles;
+    options.realtime = child.realtime;
+    options.stay = child.stay;
+    options.port = child.target.portId;
+    options.yes = true;
+    return options;
+}
+
+// Writes the bench back, as the single commands do: a stop signal ends a
+// wait for the bench's lock (the cells are then not kept).
+int FinishChildBackend(Backend& backend, EventLog& log, int status) {
+    std::string warning;
+    std::string error;
+    int stoppedBy = 0;
+    backend.benchLockWait.stopSignal = NewStopSignalCheck();
+    if (!FinishBackend(backend, warning, error, &stoppedBy)) {
+        log.addError(error);
+        if (stoppedBy != 0) {
+            status = 128 + stoppedBy;
+        } else if (status == kExitOk) {
+            status = kExitFile;
+        }
+    }
+    if (!warning.empty()) log.addError(warning);
+    return status;
+}
+
+// The document of a child that ends before it touches its device.
+Json UntouchedDocument(const ChildPlan& child, int status, const EventLog& log) {
+    return Json{{"port_id", child.target.portId},
+                {"serial", child.target.serialNumber},
+                {"steps", Json::array()},
+                {"state", "untouched"},
+                {"outcome", OutcomeOf(status)},
+                {"exit_status", status},
+                {"log", log.lines}};
+}
+
+}  // namespace
+
+int RunProvisionChild(std::istream& in, std::ostream& out, const std::string& programDir,
+                      const CliTestHooks& hooks) {
     SignalScope signals;
     EventLine events(out);
     EventLog log(events);
-    ProvisionPlan plan;
-    ProvisionChildTarget target;
+    ChildPlan child;
     std::string error;
-    if (!ParseProvisionPlan(given.args, plan, error, &target)) {
+    const std::string input{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!ParseChildPlanDocument(input, child, error)) {
         log.addError(error);
-        events.emit(Json{{"event", "result"},
-                         {"device", {{"outcome", "usage-error"}, {"exit_status", kExitUsage}}}});
-        return kExitUsage;
+        events.emit(
+            Json{{"event", "result"}, {"device", UntouchedDocument(child, kExitDevice, log)}});
+        return kExitDevice;
     }
-    CliOptions options = given;
-    options.port = target.portId;
-    options.yes = true;  // the parent asked
+    if (!child.language.empty()) UseLanguage(programDir, child.language);
+    CliOptions options = ChildOptions(child);
     VirtualClock virtualClock;
     SystemClock systemClock;
     const bool virtualTime = options.backend.simulate && !options.realtime;
@@ -398,28 +458,20 @@ int RunProvisionChild(const CliOptions& given, std::ostream& out, const CliTestH
         if (!backend.api) {
             log.addError(backend.error);
             status = backend.badFile ? kExitFile : kExitNoAdapter;
-            device = Json{{"port_id", target.portId},
-                          {"outcome", OutcomeOf(status)},
-                          {"exit_status", status},
-                          {"log", log.lines}};
+            device = UntouchedDocument(child, status, log);
         } else {
             std::unique_ptr<FtdiApi> wrapped =
                 hooks.wrapApi ? hooks.wrapApi(*backend.api) : nullptr;
             OneAdapterFtdi one(wrapped ? *wrapped : *backend.api,
-                               AdapterAddress{target.serialNumber, target.location});
+                               AdapterAddress{child.target.serialNumber, child.target.location});
             CliSession session{one, clock, log, discarded, options};
             session.data = &discarded;
             session.report = &report;
-            ChildRun run(session, events, log, plan, target);
+            ChildRun run(session, events, log, child);
             status = run.run();
             CloseCliLink(session);
             report.print(status);
-            std::string warning;
-            if (!FinishBackend(backend, warning, error)) {
-                log.addError(error);
-                if (status == kExitOk) status = kExitFile;
-            }
-            if (!warning.empty()) log.addError(warning);
+            status = FinishChildBackend(backend, log, status);
             device = run.document(status, reportText.str());
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
-// What `provision` is asked to do, from its options: shared by the parent,
-// which checks them, and by each child, which gets them passed on.
+// What `provision` is asked to do, from its options: parsed and checked by
+// the parent, and handed to each child as one JSON document.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "core/service/calibration.h"
+#include "core/settings/settings_file.h"
 
 namespace zaz::cli {
 
@@ -18,8 +19,7 @@ struct ProvisionPlan {
     std::string firmwareVersion;  // e.g. "V4.3"; empty: always update when a file is given
     std::string settingsFile;     // empty: no settings
     bool calibrate = false;
-    std::optional<std::string> tester;  // as given, for the children
-    std::optional<std::string> date;
+    // Fixed once for the whole run: a run across midnight writes one date.
     TesterMark mark{};
     CalendarDate calibrationDate{};
     std::optional<std::vector<std::uint32_t>> ports;  // none: every adapter found
@@ -28,8 +28,7 @@ struct ProvisionPlan {
     std::string logFile;
 };
 
-// The child's own options: which adapter it works on and the image's digest
-// the parent read.
+// The adapter a child works on, and the image's digest the parent read.
 struct ProvisionChildTarget {
     std::uint32_t portId = 0;
     std::string serialNumber;
@@ -37,15 +36,40 @@ struct ProvisionChildTarget {
     std::string imageSha256;
 };
 
-// Parses provision's options (`child`: the child's as well). False with a
-// usage `error`.
-bool ParseProvisionPlan(const CommandArgs& args, ProvisionPlan& plan, std::string& error,
-                        ProvisionChildTarget* child = nullptr);
+// The settings file as the parent read and checked it: every device of a
+// run gets these, whatever happens to the file meanwhile.
+struct CheckedSettings {
+    SettingsFileData data;
+    SettingsFileNumbers numbers;
+};
 
-// The options that carry `plan`'s steps to a child.
-std::vector<std::string> PlanArguments(const ProvisionPlan& plan);
+// Everything a child needs. It reaches the child on its standard input, so
+// nothing the user typed passes through the child's command line.
+struct ChildPlan {
+    ProvisionPlan plan;
+    ProvisionChildTarget target;
+    std::optional<CheckedSettings> settings;
+    std::string language;
+    bool simulate = false;
+    std::string benchFile;
+    std::string traceFile;              // this child's own trace; empty: none
+    std::vector<std::string> runFiles;  // the run's other files, which the trace must not be
+    bool realtime = false;
+    bool stay = false;
+};
+
+// Parses provision's options. False with a usage `error`.
+bool ParseProvisionPlan(const CommandArgs& args, ProvisionPlan& plan, std::string& error);
+
+// The child's plan as one line of JSON, and back. False with `error` when
+// the document is not a whole plan.
+std::string ChildPlanDocument(const ChildPlan& plan);
+bool ParseChildPlanDocument(const std::string& text, ChildPlan& plan, std::string& error);
 
 // "FILE.PORTID.EXT" (or "FILE.PORTID" without an extension): each adapter's trace.
 std::string TraceFileFor(const std::string& traceFile, std::uint32_t portId);
+
+// Whether `text` is a firmware version as the devices report it ("V4.3").
+bool IsFirmwareVersionText(const std::string& text);
 
 }  // namespace zaz::cli

@@ -1,8 +1,8 @@
 #pragma once
 // A child process of provision: the program started again with arguments,
 // its standard output and error read as lines through one pipe, its
-// standard input empty. POSIX: each child in a process group of its own, so
-// a Ctrl-C at the terminal reaches the parent only, which passes it on.
+// standard input a pipe that carries its plan once and then ends. POSIX: each child in a process
+// group of its own, so a Ctrl-C at the terminal reaches the parent only, which passes it on.
 // Windows: the children share the console, whose Ctrl-C reaches each one.
 #include <cstddef>
 #include <memory>
@@ -26,6 +26,10 @@ public:
     virtual ChildEnd wait() = 0;
     // Passes a stop signal on (POSIX); Windows: nothing, the console did.
     virtual void passSignal(int signal) = 0;
+    // Writes `text` to the child's standard input and ends it; an empty
+    // `text` ends it at once (the child then gets no plan and touches
+    // nothing). False when the child could not take it.
+    virtual bool sendInput(const std::string& text) = 0;
 
 protected:
     // Reads what the child wrote next into `buffer`: the byte count, 0 at
@@ -41,6 +45,23 @@ private:
 // Null with `error` when it cannot be started.
 std::unique_ptr<ChildProcess> StartChild(const std::string& program,
                                          const std::vector<std::string>& args, std::string& error);
+
+// How many children may run at once within the process's limit of open
+// files (each holds pipe ends in the parent), with the limit in `limit`;
+// -1 when the platform sets no such limit.
+int ChildrenTheFileLimitAllows(unsigned long& limit);
+
+// While it lives, a stop from the terminal (Ctrl-Z) stops the running
+// children with the parent, and the parent's continuation continues them, so
+// that no child blocks on a full pipe meanwhile. POSIX only; Windows has no
+// such stop.
+class TerminalStopRelay {
+public:
+    TerminalStopRelay();
+    ~TerminalStopRelay();
+    TerminalStopRelay(const TerminalStopRelay&) = delete;
+    TerminalStopRelay& operator=(const TerminalStopRelay&) = delete;
+};
 
 // The program to start as the child: zazodur-cli beside the program named
 // by argv[0] (or beside this process's executable when argv[0] has no folder).

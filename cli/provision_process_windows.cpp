@@ -12,8 +12,10 @@ namespace {
 
 class WindowsChild final : public ChildProcess {
 public:
-    WindowsChild(HANDLE process, HANDLE pipe) : process_(process), pipe_(pipe) {}
+    WindowsChild(HANDLE process, HANDLE pipe, HANDLE input)
+        : process_(process), pipe_(pipe), input_(input) {}
     ~WindowsChild() override {
+        if (input_) CloseHandle(input_);
         if (!waited_) wait();
         CloseHandle(pipe_);
         CloseHandle(process_);
@@ -44,9 +46,26 @@ public:
     // The console's Ctrl-C or close event reached every child already.
     void passSignal(int) override {}
 
+    bool sendInput(const std::string& text) override {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            DWORD n = 0;
+            if (!WriteFile(input_, text.data() + done, static_cast<DWORD>(text.size() - done), &n,
+                           nullptr) ||
+                n == 0) {
+                break;
+            }
+            done += n;
+        }
+        CloseHandle(input_);
+        input_ = nullptr;
+        return done == text.size();
+    }
+
 private:
     HANDLE process_;
     HANDLE pipe_;
+    HANDLE input_;
     bool waited_ = false;
     ChildEnd end_;
 };
@@ -63,30 +82,46 @@ std::unique_ptr<ChildProcess> StartChild(const std::string& program,
         return nullptr;
     }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                             OPEN_EXISTING, 0, nullptr);
+    HANDLE inputRead = nullptr;
+    HANDLE inputWrite = nullptr;
+    if (!CreatePipe(&inputRead, &inputWrite, &inherit, 0)) {
+        error = LastErrorText();
+        CloseHandle(readEnd);
+        CloseHandle(writeEnd);
+        return nullptr;
+    }
+    SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
     std::vector<std::wstring> wide = {WideFromUtf8(program)};
     for (const std::string& arg : args) wide.push_back(WideFromUtf8(arg));
     std::wstring line = CommandLine(wide);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul;
+    startup.hStdInput = inputRead;
     startup.hStdOutput = writeEnd;
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION process{};
     const BOOL started = StartProcess(wide.front().c_str(), line.data(), nullptr, startup, process);
     const DWORD failure = started ? 0 : GetLastError();
     CloseHandle(writeEnd);
-    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+    CloseHandle(inputRead);
     if (!started) {
         CloseHandle(readEnd);
+        CloseHandle(inputWrite);
         error = ErrorText(failure);
         return nullptr;
     }
     CloseHandle(process.hThread);
-    return std::make_unique<WindowsChild>(process.hProcess, readEnd);
+    return std::make_unique<WindowsChild>(process.hProcess, readEnd, inputWrite);
 }
+
+int ChildrenTheFileLimitAllows(unsigned long& limit) {
+    limit = 0;
+    return -1;
+}
+
+TerminalStopRelay::TerminalStopRelay() = default;
+TerminalStopRelay::~TerminalStopRelay() = default;
 
 std::string ChildProgram(const std::string& argv0) {
     std::filesystem::path self = WideFromUtf8(argv0);

@@ -46,9 +46,14 @@ double Seconds(const Json& device) {
 
 std::vector<FoundAdapter> FindAdapters(FtdiApi& api,
                                        const std::optional<std::vector<std::uint32_t>>& ports,
-                                       std::vector<std::string>* unread) {
+                                       std::vector<std::string>* unread, bool* moreThanLimit) {
     std::vector<FoundAdapter> all;
-    const std::vector<AdapterEntry> usable = ListAdapters(api, kSearchMaxAdapters);
+    bool more = false;
+    const std::vector<AdapterEntry> usable = ListAdapters(api, kSearchMaxAdapters, &more);
+    if (moreThanLimit) *moreThanLimit = more;
+    // With the search full, the entries after its last one were not read
+    // because of the limit, not because they are in use.
+    const std::uint32_t lastRead = usable.empty() ? 0 : usable.back().libraryIndex;
     for (const AdapterEntry& entry : usable) {
         FtDeviceDetail detail;
         api.getDeviceInfoDetail(entry.libraryIndex, detail);
@@ -66,7 +71,7 @@ std::vector<FoundAdapter> FindAdapters(FtdiApi& api,
             const bool read = std::any_of(usable.begin(), usable.end(), [&](const AdapterEntry& e) {
                 return e.libraryIndex == index;
             });
-            if (read) continue;
+            if (read || (more && index > lastRead)) continue;
             unread->push_back(detail.serialNumber.empty() ? Tr("am USB-Ort %lu", detail.location)
                                                           : detail.serialNumber);
         }

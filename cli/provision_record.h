@@ -25,9 +25,12 @@ struct FoundAdapter {
 // order, a missing one with `found` false. `unread` gets the serial numbers
 // (or USB locations) of adapters of a usable type whose port-ID could not be
 // read: open in another program, or a failing EEPROM.
+// `moreThanLimit` is set when more usable adapters are attached than the
+// search lists; those past the limit are not counted as unread.
 std::vector<FoundAdapter> FindAdapters(FtdiApi& api,
                                        const std::optional<std::vector<std::uint32_t>>& ports,
-                                       std::vector<std::string>* unread = nullptr);
+                                       std::vector<std::string>* unread = nullptr,
+                                       bool* moreThanLimit = nullptr);
 
 // The files of the run, named in every record.
 struct RunFiles {

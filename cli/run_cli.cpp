@@ -139,14 +139,6 @@ int CheckOutput(std::ostream& out, std::ostream& err, int status) {
     return status == kExitOk ? kExitFile : status;
 }
 
-// The stop check of the wait for the bench's lock: a signal that arrives
-// during the wait ends it; one noted earlier (the work stopped already) does
-// not, so that the changes made until then still go back.
-std::function<int()> NewStopSignalCheck() {
-    const bool stoppedBefore = StopRequested();
-    return [stoppedBefore] { return !stoppedBefore || SecondStopRequested() ? StopSignal() : 0; };
-}
-
 // The simulated bench runs in virtual time unless --realtime asks otherwise.
 // Real adapters always use real time: the device needs its pauses.
 int RunCommand(const CliCommand& command, const CliOptions& options, std::ostream& out,
@@ -177,14 +169,20 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
     session.report = report ? &*report : nullptr;
     int status = command.run(session, options.args);
     CloseCliLink(session);
-    if (StoppedBySignal(session)) {
-        status = StopExitStatus();
-    } else if (StopNoted(session)) {
-        // Noted during the closing restart or an exchange that is finished
-        // as one unit: the work's own outcome stands.
+    bool stopTold = false;
+    // Noted during the closing restart or an exchange that is finished as
+    // one unit: the work's own outcome stands.
+    const auto tellStopAfterWork = [&] {
         err << Tr("%s kam nach dem Ende der Arbeit; die Arbeit wurde vollständig ausgeführt.",
                   StopSignalName())
             << '\n';
+        stopTold = true;
+    };
+    if (StoppedBySignal(session)) {
+        status = StopExitStatus();
+        stopTold = true;
+    } else if (StopNoted(session)) {
+        tellStopAfterWork();
     }
     std::string warning;
     std::string error;
@@ -200,6 +198,8 @@ int RunCommand(const CliCommand& command, const CliOptions& options, std::ostrea
     }
     if (!warning.empty()) err << warning << '\n';
     if (report) report->print(status);
+    // A stop that landed after the check above still gets its line.
+    if (!stopTold && status < 128 && StopNoted(session)) tellStopAfterWork();
     return status;
 }
 
@@ -227,9 +227,10 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const Cl
             PrintVersion(out);
             return CheckOutput(out, err, kExitOk);
         }
-        // provision's hidden child mode: started by the program itself, not in the help.
-        if (options.command == kProvisionChildCommand) {
-            return CheckOutput(out, err, RunProvisionChild(options, out, hooks));
+        // provision's hidden child mode: started by the program itself, not
+        // in the help, with nothing but its name on the command line.
+        if (options.command == kProvisionChildCommand && options.args.empty()) {
+            return CheckOutput(out, err, RunProvisionChild(std::cin, out, programDir, hooks));
         }
         const CliCommand* command = ChooseCommand(options, err);
         if (!command) {

@@ -472,6 +472,22 @@ TEST_F(CliSettingsFiles, AHeldBenchIsAwaitedBoundedAndASignalEndsTheWait) {
     EXPECT_NE(stopped2.err.find("durch ein Signal beendet"), std::string::npos) << stopped2.err;
     EXPECT_EQ(ReadWholeFile(bench), before);
 
+    // A child of provision waits for the bench the same way, and the stop its
+    // parent passes on ends that wait as well.
+    SetEnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS", "20000");
+    std::thread lineSignal([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        NoteStopSignalForTest(SIGTERM);
+    });
+    const CliRun line = Cli({"--lang=de", "--simulate=" + bench, "--yes", "provision",
+                             "--calibrate", "--log", path("held.jsonl")});
+    lineSignal.join();
+    NoteStopSignalForTest(0);  // the stop belongs to this run only
+    RemoveEnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS");
+    EXPECT_EQ(line.status, 128 + SIGTERM) << line.err;
+    EXPECT_EQ(line.err.find("nach dem Ende der Arbeit"), std::string::npos) << line.err;
+    EXPECT_EQ(ReadWholeFile(bench), before);
+
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
 }

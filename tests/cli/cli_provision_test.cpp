@@ -7,10 +7,12 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/resource.h>
 #endif
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -262,6 +264,111 @@ TEST(CliProvision, TwoStationsOnOneLogLoseNoRecord) {
     for (const json& record : records) EXPECT_EQ(record["outcome"], "ok");
 }
 
+// A file the run writes (the station log, each adapter's trace) must be no
+// file it reads or writes otherwise: each clash is refused before any device
+// is touched, and the file it would have overwritten keeps its bytes.
+TEST(CliProvision, NoFileOfTheRunIsOverwrittenByAnother) {
+    const std::string bench =
+        WriteTempFile("clash-bench.ini", "[adapter1]\nport_id = 1001\n[device1]\n");
+    const std::string settings = WriteTempFile("clash-s.1001.ini", kSettings);
+    const std::string image = WriteTempFile("clash-fw.1001.hex", ShortImage());
+    const std::string log = WriteTempFile("clash-t.1001.txt", "{\"kept\":1}\n");
+    const std::string defaultLog = WriteTempFile("clash-default.jsonl", "{\"kept\":2}\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string kept;  // the file that must keep its bytes
+    } cases[] = {
+        {{"--trace", TempPath("clash-t.txt"), "provision", "--calibrate", "--log", log}, log},
+        {{"--trace", TempPath("clash-s.ini"), "provision", "--settings", settings, "--log",
+          TempPath("clash.jsonl")},
+         settings},
+        {{"--trace", TempPath("clash-fw.hex"), "provision", "--firmware", image, "--log",
+          TempPath("clash.jsonl")},
+         image},
+        {{"provision", "--calibrate", "--log", bench}, bench},
+        {{"provision", "--settings", settings, "--log", settings}, settings},
+        {{"provision", "--firmware", image, "--log", image}, image},
+        {{"--trace", log, "provision", "--calibrate", "--log", log}, log},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        const std::string before = ReadWholeFile(c.kept);
+        std::vector<std::string> args = {"--simulate=" + bench, "--yes"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliRun run = RunProgram(args);
+        EXPECT_EQ(run.status, kExitFile) << run.err;
+        EXPECT_NE(run.err.find("zugleich die Datei"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("1001: adapter"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadWholeFile(c.kept), before);
+    }
+}
+
+// A named adapter that is not attached always gets its record; the run ends
+// with 4 when none of those named is usable, else as its adapters end.
+TEST(CliProvision, ANamedAdapterThatIsMissingIsRecorded) {
+    const std::string bench =
+        WriteTempFile("missing.ini", "[adapter1]\nport_id = 8001\n[device1]\n");
+    const struct {
+        const char* ports;
+        int status;
+        std::size_t records;
+    } cases[] = {{"9999", kExitNoAdapter, 1}, {"8001,9999", kExitDevice, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ports);
+        const std::string log = TempPath("missing.jsonl");
+        std::remove(log.c_str());
+        const CliRun run = RunProgram({"--simulate=" + bench, "--yes", "provision", "--calibrate",
+                                       "--ports", c.ports, "--log", log});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::vector<json> records = Records(log);
+        ASSERT_EQ(records.size(), c.records);
+        EXPECT_EQ(records.back()["port_id"], 9999);
+        EXPECT_EQ(records.back()["outcome"], "not-found");
+        EXPECT_EQ(records.back()["state"], "untouched");
+    }
+}
+
+// Past the search's 50 adapters the run names the limit: the 51st and later
+// are neither "in use" nor silently missing, and --expect says its range.
+TEST(CliProvision, MoreThanFiftyAdaptersNameTheLimit) {
+    std::string adapters;
+    for (int i = 1; i <= 53; ++i) {
+        adapters += "[adapter" + std::to_string(i) + "]\nport_id = " + std::to_string(8000 + i) +
+                    "\n[device" + std::to_string(i) + "]\n";
+    }
+    const std::string bench = WriteTempFile("fifty.ini", adapters);
+    const std::string log = TempPath("fifty.jsonl");
+    const CliRun named = RunProgram({"--simulate=" + bench, "--yes", "provision", "--calibrate",
+                                     "--ports", "8053", "--log", log});
+    EXPECT_EQ(named.status, kExitNoAdapter) << named.err;
+    EXPECT_NE(named.err.find("Mehr als 50 nutzbare Adapter"), std::string::npos) << named.err;
+    EXPECT_EQ(named.err.find("Übersprungen"), std::string::npos) << named.err;
+    EXPECT_EQ(Records(log).back()["outcome"], "not-found");
+
+    const CliRun expect = RunProgram({"--simulate=" + bench, "--yes", "provision", "--calibrate",
+                                      "--expect", "53", "--log", log});
+    EXPECT_EQ(expect.status, kExitUsage);
+    EXPECT_NE(expect.err.find("höchstens 50"), std::string::npos) << expect.err;
+}
+
+// A tester mark that reads like an option reaches the device as it is.
+TEST(CliProvision, AValueThatLooksLikeAnOptionIsOnlyAValue) {
+    // Never calibrated, so the calibration writes the tester mark.
+    const std::string bench =
+        WriteTempFile("dash.ini",
+                      "[adapter1]\nport_id = 1001\n[device1]\ncell.240 = 255\ncell.241 = 255\n"
+                      "cell.242 = 255\n");
+    const std::string log = TempPath("dash.jsonl");
+    std::remove(log.c_str());
+    const CliRun run = RunProgram(
+        {"--simulate=" + bench, "--yes", "provision", "--calibrate", "--tester=-h", "--log", log});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    const std::vector<json> records = Records(log);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["outcome"], "ok");
+    EXPECT_EQ(records[0]["tester"].get<std::string>().substr(0, 2), "-h");
+}
+
 #ifndef _WIN32
 // How many blocks the trace shows sent to the bootloader: the writes after
 // its handshake byte.
@@ -327,6 +434,160 @@ TEST(CliProvision, AStopDuringTheUpdatesSaysWhereEachDeviceWasLeft) {
     EXPECT_NE(text.find("nicht begonnen  unberührt"), std::string::npos) << text;
     EXPECT_EQ(text.find("1003: adapter"), std::string::npos) << text;
 }
+// A child whose report the parent cannot read, that ends without one, or
+// that crashes, is that adapter's failure; the run goes on to its end and
+// keeps the record. The fake children stand beside a program path of their
+// own, where the parent looks for its child.
+TEST(CliProvision, AChildsBrokenReportIsItsAdaptersFailure) {
+    const std::string bench = WriteTempFile("fake.ini", "[adapter1]\nport_id = 1001\n[device1]\n");
+    const struct {
+        const char* name;
+        const char* script;  // after reading the plan
+        const char* line;    // on standard error
+    } cases[] = {
+        {"step-type", "echo '{\"event\":\"step\",\"step\":5,\"state\":\"started\"}'",
+         "lieferte einen unlesbaren Bericht"},
+        {"result-type",
+         "echo '{\"event\":\"result\",\"device\":{\"outcome\":\"ok\",\"exit_status\":"
+         "\"0\",\"device_id\":\"x\",\"steps\":[]}}'",
+         "lieferte einen unlesbaren Bericht"},
+        {"log-type", "echo '{\"event\":\"log\",\"error\":true,\"text\":[1]}'",
+         "lieferte einen unlesbaren Bericht"},
+        {"silent", "exit 0", "endete ohne Ergebnis (Status 0)"},
+        {"crash", "kill -SEGV $$", "endete ohne Ergebnis (Status SIGSEGV)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = zaz::test::OwnTemporaryFolder() / c.name;
+        std::filesystem::create_directories(folder);
+        const std::string child = (folder / "zazodur-cli").string();
+        std::ofstream(child) << "#!/bin/sh\ncat >/dev/null\n" << c.script << "\n";
+        std::filesystem::permissions(child, std::filesystem::perms::owner_all);
+        const std::string log = TempPath(std::string(c.name) + ".jsonl");
+        const CliRun run = RunCliArgsAs(child, {"--lang=de", "--simulate=" + bench, "--yes",
+                                                "provision", "--calibrate", "--log", log});
+        EXPECT_EQ(run.status, kExitDevice) << run.err;
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+        const std::vector<json> records = Records(log);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0]["outcome"], "crashed");
+        EXPECT_EQ(records[0]["port_id"], 1001);
+    }
+}
+
+// With few files allowed, the parent runs no more adapters at once than it
+// can watch, says so once, and every adapter still runs.
+TEST(CliProvision, TheLimitOfOpenFilesBoundsTheAdaptersAtOnce) {
+    std::string adapters;
+    for (int i = 1; i <= 12; ++i) {
+        adapters += "[adapter" + std::to_string(i) + "]\n[device" + std::to_string(i) + "]\n";
+    }
+    const std::string bench = WriteTempFile("files.ini", adapters);
+    const std::string log = TempPath("files.jsonl");
+    std::remove(log.c_str());
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    long open = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++open;
+    }
+    rlimit low = before;
+    low.rlim_cur = static_cast<rlim_t>(open + 14);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const CliRun run =
+        RunProgram({"--simulate=" + bench, "--yes", "provision", "--calibrate", "--log", log});
+    setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(CountLinesContaining(run.out, "Das Limit offener Dateien"), 1) << run.out;
+    EXPECT_EQ(run.err.find("Zu viele offene Dateien"), std::string::npos) << run.err;
+    EXPECT_EQ(Records(log).size(), 12u);
+}
+
+// A stop before the last planned step has ended (here during calibrate or
+// info) stops the adapter, even when a step before it sent settings.
+TEST(CliProvision, AStopBeforeTheLastStepEndsIsAStop) {
+    const std::string bench = WriteTempFile("mid.ini", "[adapter1]\nport_id = 1001\n[device1]\n");
+    const std::string settings = WriteTempFile("mid-settings.ini", kSettings);
+    for (const char* step : {"calibrate", "info"}) {
+        SCOPED_TRACE(step);
+        const std::string log = TempPath("mid.jsonl");
+        const std::string out = TempPath("mid-out.txt");
+        std::remove(log.c_str());
+        ProgramProcess run({"--simulate=" + bench, "--realtime", "--yes", "provision", "--settings",
+                            settings, "--calibrate", "--log", log},
+                           ProgramOutput::kMerged, out);
+        const std::string started = std::string("1001: ") + step + " ...";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline &&
+               ReadWholeFile(out).find(started) == std::string::npos) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        run.signal(SIGTERM);
+        ASSERT_EQ(run.wait(), 128 + SIGTERM) << ReadWholeFile(out);
+        const std::string text = ReadWholeFile(out);
+        EXPECT_EQ(text.find("nach dem Ende der Arbeit"), std::string::npos) << text;
+        const std::vector<json> records = Records(log);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0]["outcome"], "stopped");
+        EXPECT_EQ(FailedStep(records[0]["steps"]), step);
+    }
+}
+
+// A process's state letter from /proc ('T' stopped, 'S' sleeping, ...).
+char ProcessState(long long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+std::vector<long long> ChildrenOf(long long pid) {
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                       "/children");
+    std::vector<long long> children;
+    for (long long child = 0; list >> child;) children.push_back(child);
+    return children;
+}
+
+// Ctrl-Z stops the children with the parent (none goes on into a full
+// pipe), and the parent's continuation continues them: the run ends whole.
+TEST(CliProvision, CtrlZStopsAndContinuesTheChildrenWithTheParent) {
+    const std::string bench = WriteTempFile("tstp.ini",
+                                            "[adapter1]\nport_id = 1001\n[device1]\n"
+                                            "[adapter2]\nport_id = 1002\n[device2]\n");
+    const std::string log = TempPath("tstp.jsonl");
+    const std::string out = TempPath("tstp-out.txt");
+    std::remove(log.c_str());
+    ProgramProcess run(
+        {"--simulate=" + bench, "--realtime", "--yes", "provision", "--calibrate", "--log", log},
+        ProgramOutput::kMerged, out);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (ReadWholeFile(out).find("1001: connect ...") == std::string::npos ||
+            ReadWholeFile(out).find("1002: connect ...") == std::string::npos)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::vector<long long> children = ChildrenOf(run.processId());
+    ASSERT_EQ(children.size(), 2u);
+    run.signal(SIGTSTP);
+    const auto stopped = [&] {
+        if (ProcessState(run.processId()) != 'T') return false;
+        return std::all_of(children.begin(), children.end(),
+                           [](long long child) { return ProcessState(child) == 'T'; });
+    };
+    while (std::chrono::steady_clock::now() < deadline && !stopped()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(stopped());
+    run.signal(SIGCONT);
+    EXPECT_EQ(run.wait(), kExitOk) << ReadWholeFile(out);
+    const std::vector<json> records = Records(log);
+    ASSERT_EQ(records.size(), 2u);
+    for (const json& record : records) EXPECT_EQ(record["outcome"], "ok");
+}
+
 // SIGTERM during the closing restart of the last adapter: its work is
 // complete, so the run keeps its outcome and only says when the stop came.
 TEST(CliProvision, AStopAfterTheLastAdaptersWorkKeepsTheRunsOutcome) {

@@ -15,9 +15,9 @@ struct CliRun {
     std::string err;
 };
 
-// Runs the program with `args` exactly as given.
-inline CliRun RunCliArgs(std::vector<std::string> args) {
-    args.insert(args.begin(), ZAZODUR_CLI_PATH);
+// Runs the program with `args` exactly as given, as if started as `program`.
+inline CliRun RunCliArgsAs(const std::string& program, std::vector<std::string> args) {
+    args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -28,6 +28,19 @@ inline CliRun RunCliArgs(std::vector<std::string> args) {
     run.out = out.str();
     run.err = err.str();
     return run;
+}
+
+// Runs the program with `args` exactly as given.
+inline CliRun RunCliArgs(std::vector<std::string> args) {
+    return RunCliArgsAs(ZAZODUR_CLI_PATH, std::move(args));
+}
+
+// How many lines of `text` contain `part`.
+inline int CountLinesContaining(const std::string& text, const std::string& part) {
+    int n = 0;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) n += l.find(part) != std::string::npos;
+    return n;
 }
 
 // How many lines of `text` are exactly `line`.

@@ -33,6 +33,7 @@ public:
 #ifndef _WIN32
     // Sends `signal` to the process alone, as kill(1) does.
     void signal(int signal);
+    long long processId() const { return id_; }
 #endif
 
 private:
