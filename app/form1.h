@@ -95,6 +95,9 @@ public:
 
     // Opens the link if needed and colours cbCom; true when open.
     bool EnsureLink();
+    // After an operation: a link whose adapter went is closed, so the next
+    // operation opens the adapter afresh instead of failing on a dead handle.
+    void dropLostLink();
     void setComColour(ComColour colour);
     ComColour comColour() const { return comColour_; }
 
@@ -231,9 +234,6 @@ protected:
 private:
     // Closes the link if it is open; LinkHandle is 0 afterwards.
     void closeLink();  // form1_link.cpp
-    // After an operation: a link whose adapter went is closed, so the next
-    // operation opens the adapter afresh instead of failing on a dead handle.
-    void dropLostLink();
     // False after reporting a failed pin sequence.
     bool pinsSwitched(zaz::PinResult result);  // form1_link.cpp
     // A valid status block into the window, in the read's order.
@@ -247,7 +247,9 @@ private:
     void endMonitoringAfterFault();  // form1_service.cpp
     void buildControls();            // form1_build.cpp
     void wireEvents();               // form1_build.cpp
-    void setTabChain();              // form1_build.cpp
+    // Marks the editor as unsent at every change of its controls by the user.
+    void watchEditorEdits();  // form1_settings.cpp
+    void setTabChain();       // form1_build.cpp
     void FormClose();
     void LoadPreferences();
     void SavePreferences();
@@ -260,4 +262,8 @@ private:
     std::unique_ptr<BusyWindows> busy_;
     ComColour comColour_ = ComColour::Window;
     bool shown_ = false;
+    // The editor holds values not from the device and not yet sent: set by
+    // Laden and by the user's changes, cleared by a send that the device
+    // confirmed and by every read that fills the editor.
+    bool editorUnsent_ = false;
 };

@@ -509,6 +509,7 @@ void TForm1::wireEvents() {
             guarded(&TForm1::cbDeltaTastClick, "cbDeltaTast"));
     connect(tbSensitivity, &QSlider::valueChanged, this,
             guarded(&TForm1::tbSensitivityChange, "tbSensitivity"));
+    watchEditorEdits();
     // The search chooses the first adapter itself, inside its own operation.
     connect(cbCom, &QComboBox::currentIndexChanged, this,
             [this, change = operation(&TForm1::cbComChange, "cbCom")] {
@@ -544,6 +545,8 @@ void TForm1::wireEvents() {
     // The two stop controls of monitoring. A click during a tick stops once
     // the tick has ended; by then the tick may have ended the test or
     // monitoring itself, and the click must not start them again.
+    // Starting either one reads from the device: a link whose adapter went
+    // is closed afterwards, as after every operation.
     busy_->setTickStoppers({sbAbfrage, bbTest});
     connect(sbAbfrage, &QPushButton::clicked, this, [this] {
         busy_->runStopper(
@@ -555,7 +558,10 @@ void TForm1::wireEvents() {
                     sbAbfrage->setChecked(false);
                 }
             },
-            [this] { sbAbfrageClick(); });
+            [this] {
+                sbAbfrageClick();
+                dropLostLink();
+            });
     });
     connect(bbTest, &QPushButton::clicked, this, [this] {
         busy_->runStopper(
@@ -563,7 +569,10 @@ void TForm1::wireEvents() {
             [this] {
                 if (values_.TestState != 0) bbTestClick();
             },
-            [this] { bbTestClick(); });
+            [this] {
+                bbTestClick();
+                dropLostLink();
+            });
     });
 
     // Keys and double clicks in the console and the dynamic-time field reach

@@ -74,6 +74,7 @@ void TForm1::applyStatusBlock(const zaz::StatusBlock& block) {
     ShowLevelBar(*tbLevel, zaz::LevelBarValuesFor(block, cbDeltaTast->isChecked()));
     values_.settings = block.settings;
     SetFormA();
+    editorUnsent_ = false;
     const bool sensitivity = block.sensitivityDevice();
     if (sensitivity) {
         for (QWidget* w : {static_cast<QWidget*>(gbDeltaDigits), static_cast<QWidget*>(gbOn),
@@ -147,8 +148,10 @@ void TForm1::bbSendClick() {
             if (read.ok) read.block = zaz::DecodeStatusBlock(values_.replyBuffer.data());
             return read;
         };
-        zaz::SendSettings(link_, values_.LinkHandle, values_.settings, *log_, readBack,
-                          [this](int i) { pbAktiv->setValue(i); });
+        const zaz::SendResult sent =
+            zaz::SendSettings(link_, values_.LinkHandle, values_.settings, *log_, readBack,
+                              [this](int i) { pbAktiv->setValue(i); });
+        if (sent.ok()) editorUnsent_ = false;
     }
     pbAktiv->setVisible(false);
     bbSend->setEnabled(true);

@@ -56,6 +56,7 @@ void TForm1::bbLoadClick() {
         log_->addLine(zaz::ChangedValueLine(changed, zaz::ChangedValueUse::Loaded));
     }
     LogMissingKeys(*log_, numbers, edited.record);
+    editorUnsent_ = true;
 }
 
 void TForm1::bbSaveClick() {

@@ -9,6 +9,7 @@
 #include "app/form1.h"
 #include "core/link/adapter_search.h"
 #include "core/link/connect.h"
+#include "core/text/translate.h"
 
 namespace {
 
@@ -114,8 +115,15 @@ void TForm1::bbConnectClick() {
     }
     for (QPushButton* b : {bbUpdate, bbConnect, bbDisconnect}) b->setEnabled(true);
     link_.clock.sleepMs(zaz::kReadAfterConnectMs);
+    // The quiet read says nothing; it is said when it replaces what the
+    // user loaded or changed and has not sent.
+    const bool unsent = editorUnsent_;
     values_.QuietRead = true;
     bbReadClick();
+    if (unsent && values_.ReplyOk) {
+        log_->addLine(zaz::Tr(
+            "Die Werte des Geräts ersetzen die geladenen oder geänderten Werte im Editor."));
+    }
 }
 
 void TForm1::bbDisconnectClick() {

@@ -119,6 +119,24 @@ void TForm1::udDynamischClick() {
 void TForm1::edDynamischDblClick() {
     udDynamisch->setPosition(15);
     udDynamischClick();
+    editorUnsent_ = true;
+}
+
+// Signals that only the user's input raises: the window's own setting of the
+// controls (SetFormA) does not mark the editor.
+void TForm1::watchEditorEdits() {
+    const auto edited = [this] { editorUnsent_ = true; };
+    for (UpDown* spin : {udDynamisch, udBlink, udOn, udOff, udDeltaDigits})
+        connect(spin, &UpDown::clicked, this, edited);
+    for (RadioGroup* group : {rgTaster, rgAusgang, rgVibration, rgReaction})
+        connect(group, &RadioGroup::clicked, this, edited);
+    connect(cbDeltaTast, &QCheckBox::clicked, this, edited);
+    for (const auto& row : cbLED)
+        for (QCheckBox* box : row) connect(box, &QCheckBox::clicked, this, edited);
+    for (const auto& row : cbRowOn)
+        for (QCheckBox* box : row) connect(box, &QCheckBox::clicked, this, edited);
+    for (QSlider* slider : {tbLED1, tbLED2, tbLED3, tbSensitivity})
+        connect(slider, &QSlider::actionTriggered, this, edited);
 }
 
 void TForm1::rgTasterClick() {

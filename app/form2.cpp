@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "app/form1.h"
+#include "app/window_signals.h"
 #include "core/service/eeprom_cells.h"
 #include "core/text/translate.h"
 
@@ -58,6 +59,24 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* title, QRect
     return group;
 }
 
+// True when the field holds a whole number within its spin button's range,
+// as typed: the spin button clamps a typed number, and the end of editing
+// shows the clamped one. Otherwise one line names the field and its range,
+// and the field shows what was typed again.
+bool FieldAccepted(zaz::Log& log, const QLabel* label, QLineEdit* edit, const UpDown* spin) {
+    const QString text = spin->typedText().value_or(edit->text());
+    const QString digits = text.trimmed();
+    bool ok = !digits.isEmpty() && digits.size() <= 5;
+    for (const QChar c : digits) ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const int value = ok ? digits.toInt() : -1;
+    if (ok && value >= spin->minimum() && value <= spin->maximum()) return true;
+    log.addError(zaz::Tr("%s: \"%s\" ist keine ganze Zahl von %d bis %d.",
+                         label->text().toStdString(), text.toStdString(), spin->minimum(),
+                         spin->maximum()));
+    edit->setText(text);
+    return false;
+}
+
 }  // namespace
 
 TForm2::TForm2(TForm1& form1, QWidget* parent) : QWidget(parent, Qt::Window), form1_(form1) {
@@ -86,7 +105,10 @@ void TForm2::buildWriteGroup() {
     edData = MakeSpinEdit(gbWrite, "edData", "udData", 96, 32, 255, udData);
     bWrite = MakeButton(gbWrite, "bWrite", N_("Write"));
     connect(bWrite, &QPushButton::clicked, this, [this] {
-        form1_.busy().run(BusyWindows::Kind::Operation, "bWrite", [this] { bWriteClick(); });
+        form1_.busy().run(BusyWindows::Kind::Operation, "bWrite", [this] {
+            bWriteClick();
+            form1_.dropLostLink();
+        });
     });
 }
 
@@ -98,7 +120,10 @@ void TForm2::buildReadGroup() {
     edAdrEnd = MakeSpinEdit(GroupBox1, "edAdrEnd", "udAdrEnd", 96, 32, 255, udAdrEnd);
     bRead = MakeButton(GroupBox1, "bRead", N_("Read"));
     connect(bRead, &QPushButton::clicked, this, [this] {
-        form1_.busy().run(BusyWindows::Kind::Operation, "bRead", [this] { bReadClick(); });
+        form1_.busy().run(BusyWindows::Kind::Operation, "bRead", [this] {
+            bReadClick();
+            form1_.dropLostLink();
+        });
     });
     connect(udAdrStart, &UpDown::clicked, this, &TForm2::udAdrStartClick);
 }
@@ -107,20 +132,23 @@ void TForm2::buildReadGroup() {
 // cell is read by default; typing into the start field leaves the end alone.
 void TForm2::udAdrStartClick() { udAdrEnd->setPosition(udAdrStart->position()); }
 
-// A field may still show text its spin button did not take (999, "abc", an
-// empty field); it shows the position again before the position is used,
-// so the technician sees the cell and value that go to the device.
-void TForm2::showPositions() {
-    for (UpDown* spin : {udAdress, udData, udAdrStart, udAdrEnd}) {
-        spin->setPosition(spin->position());
-    }
+// The fields of the button's group show the positions that are used, so the
+// technician sees the cells and the value that go to the device; the other
+// group keeps what was typed there for its own button to check.
+void TForm2::showPositions(UpDown* first, UpDown* second) {
+    for (UpDown* spin : {first, second}) spin->setPosition(spin->position());
 }
 
-// Always asked, whatever the Warning flag says. The device does not confirm a
-// write: nothing is logged and the cell is not read back, unless the adapter
-// failed on it.
+// Always asked, whatever the Warning flag says, once both fields hold what
+// goes to the device. The device does not confirm a write: nothing is logged
+// and the cell is not read back, unless the adapter failed on it.
 void TForm2::bWriteClick() {
-    showPositions();
+    zaz::Log& log = form1_.log();
+    if (!FieldAccepted(log, Label1, edAdress, udAdress) ||
+        !FieldAccepted(log, Label2, edData, udData)) {
+        return;
+    }
+    showPositions(udAdress, udData);
     const QString question = QString::fromStdString(zaz::CellWriteQuestion());
     if (form1_.prompts().askYesNo(this, QStringLiteral("Info"), question) != Prompts::Answer::Yes) {
         return;
@@ -136,11 +164,20 @@ void TForm2::bWriteClick() {
     bWrite->setEnabled(true);
 }
 
+// A stop signal ends the listing at its next cell, so the window can close:
+// what was read so far stays in the log.
 void TForm2::bReadClick() {
-    showPositions();
+    zaz::Log& log = form1_.log();
+    if (!FieldAccepted(log, Label3, edAdrStart, udAdrStart) ||
+        !FieldAccepted(log, Label4, edAdrEnd, udAdrEnd)) {
+        return;
+    }
+    showPositions(udAdrStart, udAdrEnd);
     if (!form1_.EnsureLink()) return;
     bRead->setEnabled(false);
-    zaz::ListCells(form1_.link(), form1_.values().LinkHandle, form1_.values().replyBuffer,
-                   form1_.log(), udAdrStart->position(), [this] { return udAdrEnd->position(); });
+    zaz::ListCells(
+        form1_.link(), form1_.values().LinkHandle, form1_.values().replyBuffer, log,
+        udAdrStart->position(), [this] { return udAdrEnd->position(); },
+        [] { return StopSignalNoted(); });
     bRead->setEnabled(true);
 }

@@ -41,7 +41,7 @@ public slots:
     void udAdrStartClick();
 
 private:
-    void showPositions();
+    void showPositions(UpDown* first, UpDown* second);
     void buildWriteGroup();
     void buildReadGroup();
 

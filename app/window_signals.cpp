@@ -15,6 +15,8 @@ namespace {
 std::atomic<int> gFirst{0};
 std::atomic<int> gCount{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+// Whether handlers are installed: the note of an earlier watch counts no more.
+std::atomic<bool> gWatching{false};
 
 extern "C" void NoteSignal(int signal) {
     int none = 0;
@@ -58,11 +60,17 @@ CloseOnSignals::CloseOnSignals(TForm1& window) : window_(&window), timer_(new QT
     gFirst = 0;
     gCount = 0;
     Install();
+    gWatching = true;
     connect(timer_, &QTimer::timeout, this, [this] { look(); });
     timer_->start(kLookEveryMs);
 }
 
-CloseOnSignals::~CloseOnSignals() { Restore(); }
+CloseOnSignals::~CloseOnSignals() {
+    gWatching = false;
+    Restore();
+}
+
+bool StopSignalNoted() { return gWatching && gFirst != 0; }
 
 int CloseOnSignals::signal() const { return gFirst; }
 

@@ -11,6 +11,10 @@
 class QTimer;
 class TForm1;
 
+// True once a signal has been noted while a CloseOnSignals watches: a long
+// operation that can stop early without harm asks it between its steps.
+bool StopSignalNoted();
+
 class CloseOnSignals final : public QObject {
     Q_OBJECT
 public:

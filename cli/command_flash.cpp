@@ -89,7 +89,8 @@ private:
 // After a transfer that did not complete, the device is not restarted: a
 // restart would run an incomplete image, while the bootloader that still
 // waits takes a repeated update. The lines say so instead of the restart's
-// "Gerät im Betriebsmodus".
+// "Gerät im Betriebsmodus". A transfer that sent nothing is the exception:
+// RunFlash restarts that device, whose firmware is unchanged.
 int UnfinishedFlash(CliSession& session, TransferOutcome outcome, int confirmed, int blocks) {
     if (outcome == TransferOutcome::Stopped) {
         session.fail(Tr("Update abgebrochen durch %s.", StopSignalName()));
@@ -146,6 +147,15 @@ int RunFlash(CliSession& session, const CommandArgs& args) {
     progress.printReport(outcome);
     if (session.report) session.report->transfer(outcome);
     CloseAdapter(link, handle);
+    if (NothingTransferred(outcome)) {
+        // The firmware is as it was: the closing restart brings the device
+        // back, wherever the update-mode command left it.
+        ReportUnfinishedUpdate(session.log, outcome, 0, BlockCount(image.application()),
+                               UpdateRecovery::ClosingRestart);
+        session.link = ReopenLink(link, portId);
+        if (session.link == 0) session.fail(AdapterNotOpenedLine(portId));
+        return FinishCliDevice(session, session.link == 0 ? kExitNoAdapter : kExitDevice);
+    }
     if (!TransferSucceeded(outcome)) {
         return UnfinishedFlash(session, outcome, confirmed, BlockCount(image.application()));
     }

@@ -28,14 +28,7 @@ int LoadFirmwareFile(CliSession& session, const std::string& path, UpdateImage& 
 }
 
 void ReportSkippedData(CliSession& session, const UpdateImage& image) {
-    if (image.skippedBytes == 0) return;
-    session.log.addLine(
-        TrN("Übersprungen: %llu Datenbyte in Datensätzen außerhalb von "
-            "0x0000-0x3FFF oder über eine Bereichsgrenze (0x39FF/0x3A00, 0x3FFF)",
-            "Übersprungen: %llu Datenbytes in Datensätzen außerhalb von "
-            "0x0000-0x3FFF oder über eine Bereichsgrenze (0x39FF/0x3A00, 0x3FFF)",
-            static_cast<unsigned long>(image.skippedBytes),
-            static_cast<unsigned long long>(image.skippedBytes)));
+    zaz::ReportSkippedData(session.log, image);
 }
 
 }  // namespace zaz::cli

@@ -24,6 +24,11 @@ UpDown::UpDown(QWidget* parent) : QWidget(parent) {
 
 void UpDown::setPosition(int position) {
     position_ = std::clamp(position, minimum_, maximum_);
+    typed_.reset();
+    showPosition();
+}
+
+void UpDown::showPosition() {
     if (associate_) associate_->setText(QString::number(position_));
 }
 
@@ -44,7 +49,7 @@ void UpDown::setAssociate(QLineEdit* edit) {
     connect(edit, &QLineEdit::textEdited, this, &UpDown::followAssociate);
     // When editing ends the field shows the position again, so a number out
     // of range, a non-number or an empty field never stays on display.
-    connect(edit, &QLineEdit::editingFinished, this, [this] { setPosition(position_); });
+    connect(edit, &QLineEdit::editingFinished, this, [this] { showPosition(); });
     connect(edit, &QObject::destroyed, this, [this] { associate_ = nullptr; });
     setPosition(position_);
 }
@@ -61,6 +66,7 @@ void UpDown::step(int delta, Button button) {
 
 // Typing moves the position without rewriting the text being typed.
 void UpDown::followAssociate(const QString& text) {
+    typed_ = text;
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (ok) position_ = std::clamp(value, minimum_, maximum_);

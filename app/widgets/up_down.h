@@ -5,7 +5,9 @@
 // the position follows valid numbers typed into the edit and the arrows write
 // the new position back into it; when editing ends the edit shows the
 // position again.
+#include <QString>
 #include <QWidget>
+#include <optional>
 
 class QLineEdit;
 class QToolButton;
@@ -24,6 +26,11 @@ public:
     int minimum() const { return minimum_; }
     int maximum() const { return maximum_; }
     void setAssociate(QLineEdit* edit);
+    // The text typed into the associated edit since the position was last
+    // set (by an arrow or setPosition); nothing when none was typed since.
+    // The end of editing shows the position but keeps this text, so a
+    // handler can refuse a number that the range clamped.
+    const std::optional<QString>& typedText() const { return typed_; }
 
     // As if the user pressed an arrow: moves one step (within the range),
     // updates the associated edit and emits clicked().
@@ -42,6 +49,7 @@ protected:
 private:
     void step(int delta, Button button);
     void followAssociate(const QString& text);
+    void showPosition();
 
     QToolButton* up_ = nullptr;
     QToolButton* down_ = nullptr;
@@ -49,4 +57,5 @@ private:
     int minimum_ = 0;
     int maximum_ = 100;
     int position_ = 0;
+    std::optional<QString> typed_;
 };

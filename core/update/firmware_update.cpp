@@ -68,7 +68,17 @@ bool StillInBootloader(TransferOutcome outcome) {
     return false;
 }
 
-void ReportUnfinishedUpdate(Log& log, TransferOutcome outcome, int confirmedBlocks, int blocks) {
+void ReportUnfinishedUpdate(Log& log, TransferOutcome outcome, int confirmedBlocks, int blocks,
+                            UpdateRecovery recovery) {
+    if (NothingTransferred(outcome)) {
+        log.addLine(Tr("Es wurde nichts übertragen: die Firmware im Gerät ist unverändert."));
+        log.addError(recovery == UpdateRecovery::Connect
+                         ? Tr("Ob das Gerät im Updatemodus wartet, ist nicht bekannt: Verbinden "
+                              "startet es neu.")
+                         : Tr("Ob das Gerät im Updatemodus wartet, ist nicht bekannt: der "
+                              "Neustart am Ende startet es neu."));
+        return;
+    }
     if (outcome == TransferOutcome::ProgrammedAfterResends) {
         log.addError(
             Tr("Die Firmware im Gerät ist möglicherweise fehlerhaft: das Update muss wiederholt "
@@ -88,6 +98,17 @@ void ReportUnfinishedUpdate(Log& log, TransferOutcome outcome, int confirmedBloc
     log.addError(adapterLost ? Tr("Mit dem Adapter hat das Gerät seine Versorgung verloren: "
                                   "Adapter anschließen, neu verbinden und das Update wiederholen!")
                              : StillInUpdateModeLine());
+}
+
+void ReportSkippedData(Log& log, const UpdateImage& image) {
+    if (image.skippedBytes == 0) return;
+    log.addLine(
+        TrN("Übersprungen: %llu Datenbyte in Datensätzen außerhalb von "
+            "0x0000-0x3FFF oder über eine Bereichsgrenze (0x39FF/0x3A00, 0x3FFF)",
+            "Übersprungen: %llu Datenbytes in Datensätzen außerhalb von "
+            "0x0000-0x3FFF oder über eine Bereichsgrenze (0x39FF/0x3A00, 0x3FFF)",
+            static_cast<unsigned long>(image.skippedBytes),
+            static_cast<unsigned long long>(image.skippedBytes)));
 }
 
 ImageLoad ReadUpdateImage(const std::string& path, UpdateImage& image,
@@ -139,8 +160,11 @@ FirmwareUpdateResult RunFirmwareUpdate(FirmwareUpdateContext& context, const std
     result.blocks = BlockCount(image.application());
     result.transfer = ProgramBlocks(boot, image, context.observer, &result.confirmedBlocks);
     CloseAdapter(context.link, handle);
+    // After the outcome message: a completed transfer's report cleared the log.
+    ReportSkippedData(log, image);
     if (result.transfer == TransferOutcome::NothingToSend) StillInUpdateMode(log);
-    ReportUnfinishedUpdate(log, result.transfer, result.confirmedBlocks, result.blocks);
+    ReportUnfinishedUpdate(log, result.transfer, result.confirmedBlocks, result.blocks,
+                           context.recovery);
     return result;
 }
 

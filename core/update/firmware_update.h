@@ -13,6 +13,10 @@
 
 namespace zaz {
 
+// What brings a device back after an update that transferred nothing: the
+// window's Verbinden, or the restart with which a command ends.
+enum class UpdateRecovery { Connect, ClosingRestart };
+
 enum class UpdateModeResult {
     InUpdateMode,  // also when the device let the answer's time-out pass
     ReadFailed,    // the library reported an error reading the answer
@@ -70,6 +74,7 @@ struct FirmwareUpdateContext {
     std::uint32_t comPort;
     TransferObserver& observer;
     AreaInit initArea = InitHexArea;
+    UpdateRecovery recovery = UpdateRecovery::Connect;
 };
 
 struct FirmwareUpdateResult {
@@ -80,14 +85,29 @@ struct FirmwareUpdateResult {
     int blocks = 0;                                             // of the image
 };
 
-// What the log says after a transfer that did not complete: how many blocks
-// the bootloader confirmed, that the firmware in the device is incomplete
+// True when the bootloader never answered the handshake: not a block went
+// out, so the firmware in the device is unchanged, and whether the device
+// waits in its bootloader at all is not known.
+inline bool NothingTransferred(TransferOutcome outcome) {
+    return outcome == TransferOutcome::HandshakeFailed;
+}
+
+// What the log says after a transfer that did not complete. When nothing was
+// transferred (NothingTransferred): that the firmware is unchanged and what
+// brings the device back (`recovery`). Otherwise how many blocks the
+// bootloader confirmed, that the firmware in the device is incomplete
 // (possibly so before the first confirmed block; possibly faulty when every
 // block arrived but some only after a resend) and that the update must be
 // repeated, and how the device is left: while the bootloader still waits
 // for its end frame, still in update mode; after a lost adapter, without
 // supply, to be connected again. Nothing after a completed transfer.
-void ReportUnfinishedUpdate(Log& log, TransferOutcome outcome, int confirmedBlocks, int blocks);
+void ReportUnfinishedUpdate(Log& log, TransferOutcome outcome, int confirmedBlocks, int blocks,
+                            UpdateRecovery recovery = UpdateRecovery::ClosingRestart);
+
+// One line with the data bytes of the records the reader skipped (outside
+// the image or across an area's bound), when there were any: the update
+// reads such a file without a word otherwise.
+void ReportSkippedData(Log& log, const UpdateImage& image);
 
 // True when the bootloader still waits after `outcome`: it got no end frame.
 bool StillInBootloader(TransferOutcome outcome);
@@ -99,7 +119,8 @@ std::string UpdateRiskNotice();
 // Reads the file, and only when it is a valid image opens a link of its own
 // to the adapter `comPort`, programs the application area and closes the
 // link again. Every way out is written to the log, a transfer that did not
-// complete with ReportUnfinishedUpdate's lines.
+// complete with ReportUnfinishedUpdate's lines; skipped data bytes follow
+// the transfer's outcome message.
 FirmwareUpdateResult RunFirmwareUpdate(FirmwareUpdateContext& context, const std::string& path);
 
 }  // namespace zaz

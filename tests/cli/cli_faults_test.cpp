@@ -222,6 +222,10 @@ const std::string kIncomplete =
     "Die Firmware im Gerät ist unvollständig: das Update muss wiederholt werden!";
 const std::string kMaybeIncomplete =
     "Die Firmware im Gerät ist möglicherweise unvollständig: das Update muss wiederholt werden!";
+const std::string kNothingTransferred =
+    "Es wurde nichts übertragen: die Firmware im Gerät ist unverändert.";
+const std::string kRestartRestores =
+    "Ob das Gerät im Updatemodus wartet, ist nicht bekannt: der Neustart am Ende startet es neu.";
 const std::string kAdapterLost =
     "Der Adapter antwortet nicht mehr: Vorgang abgebrochen, Adapter prüfen und neu verbinden !";
 const std::string kSupplyLost =
@@ -349,15 +353,16 @@ TEST(CliFaults, EachFaultEndsWithItsStatusAndSaysWhyOnce) {
          {"Vom Bootloader bestätigt: 3 von 5 Blöcken"},
          "Gerät im Betriebsmodus",
          true},
+        // No block sent: the firmware is unchanged, and the closing restart brings the
+        // device back from wherever the update-mode command left it.
         {"flash: no handshake answer",
          "boot_no_handshake_answer = yes\n",
          {"flash", hex},
          {},
          kExitDevice,
-         {"Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau", kMaybeIncomplete,
-          kStillUpdating},
-         {"Vom Bootloader bestätigt: 0 von 5 Blöcken"},
-         "Gerät im Betriebsmodus",
+         {"Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau", kRestartRestores},
+         {kNothingTransferred, kOperating},
+         kMaybeIncomplete,
          true},
         {"flash: a block confirmed only after a resend",
          "boot_faulty_block = 2\nboot_faulty_answers = 1\n",

@@ -169,6 +169,33 @@ TEST(CliFlash, FailedTransfersExit1) {
     }
 }
 
+// A bootloader that never answers the handshake got no block: the firmware
+// is unchanged, the lines say so instead of an incomplete firmware, and the
+// closing restart brings the device back into its operating mode.
+TEST(CliFlash, AnUnansweredHandshakeTransfersNothingAndRestarts) {
+    const std::string bench = WriteTempFile(
+        "silent-boot.ini", "[adapter1]\nport_id = 77\n[device1]\nboot_no_handshake_answer = yes\n");
+    const std::string file =
+        WriteTempFile("small.hex", ":0300300002337A1E\n:0100BF004000\n:00000001FF\n");
+    const CliRun run = RunProgram({"--simulate=" + bench, "--yes", "flash", file});
+    EXPECT_EQ(run.status, kExitDevice);
+    const std::string failed = "Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau\n";
+    const std::string nothing =
+        "Es wurde nichts übertragen: die Firmware im Gerät ist unverändert.\n"
+        "Ob das Gerät im Updatemodus wartet, ist nicht bekannt: der Neustart am Ende startet es "
+        "neu.\n";
+    const std::string restarted = "Verbindung getrennt, Gerät im Betriebsmodus !\n";
+    const auto at = run.out.find(failed);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_LT(at, run.out.find(nothing)) << run.out;
+    EXPECT_NE(run.out.find(nothing + restarted), std::string::npos) << run.out;
+    for (const char* never :
+         {"möglicherweise unvollständig", "Vom Bootloader bestätigt", "noch im Updatemodus"}) {
+        EXPECT_EQ(run.out.find(never), std::string::npos) << never;
+        EXPECT_EQ(run.err.find(never), std::string::npos) << never;
+    }
+}
+
 TEST(CliHex, SummaryAndWholeImage) {
     const Bytes image = FullImage();
     const std::string file = WriteTempFile("sum.hex", HexText(image));

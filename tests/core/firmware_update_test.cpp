@@ -105,6 +105,57 @@ TEST_F(FirmwareFiles, ValidImageIsProgrammedOverALinkOfItsOwn) {
     EXPECT_FALSE(b.bench.adapter(0).isOpen());  // closed again after the transfer
 }
 
+// The end of a run the bootloader never answered, and the skipped bytes of a
+// file with records beyond the image after the outcome of a completed one.
+TEST_F(FirmwareFiles, EndLinesSayWhatHappenedToTheFirmware) {
+    const std::string beyond = write("beyond.hex",
+                                     ":0300300002337A1E\n"
+                                     ":1039F800A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A56F\n"
+                                     ":020000040001F9\n"
+                                     ":080000005A5A5A5A5A5A5A5A28\n"
+                                     ":00000001FF\n");
+    const std::string skipped =
+        "Übersprungen: 24 Datenbytes in Datensätzen außerhalb von 0x0000-0x3FFF oder über eine "
+        "Bereichsgrenze (0x39FF/0x3A00, 0x3FFF)";
+    const std::string nothing =
+        "Es wurde nichts übertragen: die Firmware im Gerät ist unverändert.";
+    {
+        SCOPED_TRACE("no bootloader listening");
+        test::UpdateBench b;  // the device was never switched: only echoes come back
+        FirmwareUpdateContext context{b.link, b.log, kDefaultPortId, b.observer};
+        const FirmwareUpdateResult result = RunFirmwareUpdate(context, beyond);
+        EXPECT_EQ(result.transfer, TransferOutcome::HandshakeFailed);
+        EXPECT_TRUE(NothingTransferred(result.transfer));
+        const std::vector<std::string> end(b.log.lines.end() - 4, b.log.lines.end());
+        EXPECT_EQ(end, (std::vector<std::string>{
+                           "Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau", skipped,
+                           nothing,
+                           "Ob das Gerät im Updatemodus wartet, ist nicht bekannt: Verbinden "
+                           "startet es neu."}));
+        b.log.lines.clear();
+        ReportUnfinishedUpdate(b.log, result.transfer, 0, result.blocks);
+        EXPECT_EQ(b.log.lines, (std::vector<std::string>{
+                                   nothing,
+                                   "Ob das Gerät im Updatemodus wartet, ist nicht bekannt: der "
+                                   "Neustart am Ende startet es neu."}));
+    }
+    {
+        SCOPED_TRACE("programmed");
+        test::UpdateBench b;
+        b.enterBootloader();
+        CloseAdapter(b.link, b.handle);
+        FirmwareUpdateContext context{b.link, b.log, kDefaultPortId, b.observer};
+        EXPECT_EQ(RunFirmwareUpdate(context, beyond).transfer, TransferOutcome::Programmed);
+        EXPECT_EQ(b.log.lines, (std::vector<std::string>{
+                                   "Programmierung erfolgreich!\nBitte neu verbinden!", skipped}));
+    }
+    for (const TransferOutcome outcome :
+         {TransferOutcome::UnknownAnswer, TransferOutcome::Stopped, TransferOutcome::AdapterLost,
+          TransferOutcome::EndFrameLost, TransferOutcome::TooManyFaultyAnswers}) {
+        EXPECT_FALSE(NothingTransferred(outcome));
+    }
+}
+
 TEST_F(FirmwareFiles, MissingAdapterSkipsTheTransfer) {
     test::UpdateBench b;
     const std::string path = write("fw.hex", ":0300300002337A1E\n:00000001FF\n");

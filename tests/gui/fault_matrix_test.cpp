@@ -3,6 +3,7 @@
 // the messages, the control states, that nothing was lost (the settings in the
 // window, the device's settings cells, no half-programmed image reported as
 // done) and that the window is usable afterwards.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -26,6 +27,7 @@
 #include "backends/backend_select.h"
 #include "backends/sim/bench_config.h"
 #include "backends/sim/sim_ftdi.h"
+#include "core/service/eeprom_cells.h"
 #include "core/settings/settings_file.h"
 #include "tests/common/test_files.h"
 #include "tests/gui/window_fixture.h"
@@ -47,6 +49,14 @@ enum class Op {
     Flash,
     Load,          // Laden of a settings file
     LoadThenSend,  // Laden, then Übertragen
+    // Clicked through Qt's event delivery:
+    UpdateWithoutConnect,  // Update on a device nobody connected
+    EepromTypedAddress,    // "255" typed into Adress, then Write
+    EepromTypedData,       // "300" typed into Data, then Write
+    MonitorStart,          // the click that starts monitoring
+    LoadEditConnect,       // Laden, a LED box clicked, Verbinden
+    EditConnect,           // a LED box clicked, Verbinden
+    EditReadConnect,       // a LED box clicked, Lesen, Verbinden
 };
 
 enum class Fault {
@@ -63,6 +73,8 @@ enum class Fault {
     BadHexFile,        // the third record of the file has a wrong check byte
     NoSettingsFile,    // the settings file chosen has no section [settings]
     OutOfRangeFile,    // the settings file holds values the editor changes
+    BeyondImageFile,   // the firmware file has records beyond the image
+    None,              // the bench as it is
 };
 
 // What the device must still hold afterwards.
@@ -90,6 +102,13 @@ const char kAdapterLost[] =
 const char kStillUpdating[] = "Gerät ist noch im Updatemodus! Verlassen durch Ausschalten!";
 const char kSupplyLost[] = "Mit dem Adapter hat das Gerät seine Versorgung verloren";
 const char kIncomplete[] = "Die Firmware im Gerät ist unvollständig";
+const char kMaybeIncomplete[] = "Die Firmware im Gerät ist möglicherweise unvollständig";
+const char kNothingTransferred[] =
+    "Es wurde nichts übertragen: die Firmware im Gerät ist unverändert.";
+const char kConnectRestarts[] =
+    "Ob das Gerät im Updatemodus wartet, ist nicht bekannt: Verbinden startet es neu.";
+const char kEditorReplaced[] =
+    "Die Werte des Geräts ersetzen die geladenen oder geänderten Werte im Editor.";
 
 QString LastLine(TForm1& w) { return w.Memo1->toPlainText().split('\n').last(); }
 
@@ -175,6 +194,14 @@ void ExpectEepromButtons(TForm1& w, zaz::SimDevice&) {
     EXPECT_TRUE(w.Form2->bWrite->isEnabled());
 }
 
+// The dead link is closed, so the next operation opens the adapter afresh.
+void ExpectLinkClosed(TForm1& w) { EXPECT_EQ(w.values().LinkHandle, 0u); }
+
+// A refused field: the typed text stays on show, nothing was asked.
+void ExpectTypedTextKept(QLineEdit* edit, const char* typed) {
+    EXPECT_EQ(edit->text(), QString::fromLatin1(typed));
+}
+
 // One row a case: operation, fault, when the adapter goes, the lines in
 // order, parts that no line may hold, the device's settings cells, beeps, and
 // the row's own control states.
@@ -248,6 +275,15 @@ const std::vector<Case>& Cases() {
              EXPECT_EQ(w.tbLED2->value(), 4);
              EXPECT_EQ(w.rgReaction->itemIndex(), 2);
          }},
+        // A connect whose quiet read replaces values the user loaded or
+        // changed and did not send says so; after a read there is nothing to say.
+        {"load, edit, connect", Op::LoadEditConnect, Fault::None, -1,
+         {"Mit Gerät verbunden", kEditorReplaced}, {}, DeviceCells::Kept, 0, {}},
+        {"edit, connect", Op::EditConnect, Fault::None, -1,
+         {"Mit Gerät verbunden", kEditorReplaced}, {}, DeviceCells::Kept, 0, {}},
+        {"edit, read, connect", Op::EditReadConnect, Fault::None, -1,
+         {"Gerät wurde ausgelesen!", "Mit Gerät verbunden"}, {kEditorReplaced},
+         DeviceCells::Kept, 0, {}},
 
         // Calibration: a failed read or fast measurement ends it without the date.
         {"calibrate, no answer", Op::Calibrate, Fault::NoAnswer, -1,
@@ -281,6 +317,12 @@ const std::vector<Case>& Cases() {
          {kSeparator, kNoAnswer}, {}, DeviceCells::Kept, 1, ExpectMonitoringStopped},
         {"monitor, adapter gone", Op::Monitor, Fault::AdapterGone, 1,
          {kSeparator, kAdapterLost}, {kNoAnswer}, DeviceCells::Kept, 1, ExpectMonitoringStopped},
+        {"monitor, adapter gone before the start", Op::MonitorStart, Fault::AdapterGone, 1,
+         {kSeparator, kAdapterLost}, {kNoAnswer}, DeviceCells::Kept, 1,
+         [](TForm1& w, zaz::SimDevice& d) {
+             ExpectMonitoringStopped(w, d);
+             ExpectLinkClosed(w);
+         }},
         // A running output test is ended too, and the log says so.
         {"output test, no answer", Op::OutputTest, Fault::NoAnswer, -1,
          {kSeparator, kNoAnswer, "Ausgangstest ist beendet"}, {}, DeviceCells::Kept, 1,
@@ -320,11 +362,31 @@ const std::vector<Case>& Cases() {
          -1, ExpectEepromButtons},
         {"eeprom read, adapter gone after the first cell", Op::EepromRead, Fault::AdapterGone, 3,
          {"Adr:0 -> 0x", kAdapterLost}, {"Adr:1", "Adr:2"}, DeviceCells::Kept, -1,
-         ExpectEepromButtons},
+         [](TForm1& w, zaz::SimDevice& d) {
+             ExpectEepromButtons(w, d);
+             ExpectLinkClosed(w);
+         }},
         {"eeprom write, cell ignores it", Op::EepromWrite, Fault::StuckCell, -1,
          {}, {}, DeviceCells::Kept, -1, ExpectEepromButtons},
         {"eeprom write, adapter gone", Op::EepromWrite, Fault::AdapterGone, 0,
-         {kAdapterLost}, {}, DeviceCells::Kept, -1, ExpectEepromButtons},
+         {kAdapterLost}, {}, DeviceCells::Kept, -1,
+         [](TForm1& w, zaz::SimDevice& d) {
+             ExpectEepromButtons(w, d);
+             ExpectLinkClosed(w);
+         }},
+        // A typed number the field's range does not take is refused before the question.
+        {"eeprom write, Adress typed beyond its range", Op::EepromTypedAddress, Fault::None, -1,
+         {"Adress: \"255\" ist keine ganze Zahl von 0 bis 253."}, {}, DeviceCells::Kept, -1,
+         [](TForm1& w, zaz::SimDevice& d) {
+             ExpectEepromButtons(w, d);
+             ExpectTypedTextKept(w.Form2->edAdress, "255");
+         }},
+        {"eeprom write, Data typed beyond its range", Op::EepromTypedData, Fault::None, -1,
+         {"Data: \"300\" ist keine ganze Zahl von 0 bis 255."}, {}, DeviceCells::Kept, -1,
+         [](TForm1& w, zaz::SimDevice& d) {
+             ExpectEepromButtons(w, d);
+             ExpectTypedTextKept(w.Form2->edData, "300");
+         }},
 
         // Firmware update: the window comes back whatever happened; only a
         // run whose blocks and end frame all went through reports success.
@@ -341,14 +403,34 @@ const std::vector<Case>& Cases() {
          {"Block 2 von 4", "Fehler: Unbekannte Blockantwort",
           "Vom Bootloader bestätigt: 2 von 4 Blöcken", kIncomplete, kStillUpdating},
          {"Programmierung", kSupplyLost}, DeviceCells::Kept, -1, ExpectFlashUnfinished},
+        // No block sent: the firmware is unchanged, and Verbinden brings the device back.
         {"flash, no handshake answer", Op::Flash, Fault::NoHandshake, -1,
-         {"Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau",
-          "Vom Bootloader bestätigt: 0 von 4 Blöcken",
-          "Die Firmware im Gerät ist möglicherweise unvollständig", kStillUpdating},
-         {"Block 0 von"}, DeviceCells::Kept, -1, ExpectNoBlockSent},
+         {"Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau", kNothingTransferred,
+          kConnectRestarts},
+         {"Block 0 von", "Vom Bootloader bestätigt", kMaybeIncomplete, kStillUpdating},
+         DeviceCells::Kept, -1, ExpectNoBlockSent},
         {"flash, no answer to the update-mode command", Op::Flash, Fault::NoAnswer, -1,
-         {"Keine Antwort auf den Updatemodus-Befehl!", "Gerät ist im Updatemodus!", "Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau"},
-         {"Block 0 von"}, DeviceCells::Kept, -1, ExpectNoBlockSent},
+         {"Keine Antwort auf den Updatemodus-Befehl!", "Gerät ist im Updatemodus!",
+          "Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau", kNothingTransferred,
+          kConnectRestarts},
+         {"Block 0 von", kMaybeIncomplete, kStillUpdating}, DeviceCells::Kept, -1,
+         ExpectNoBlockSent},
+        {"update without a connect", Op::UpdateWithoutConnect, Fault::None, -1,
+         {"Keine Antwort auf den Updatemodus-Befehl!", "Gerät ist im Updatemodus!",
+          "Fehler: Ungültige oder keine Antwort beim Verbindungsaufbau", kNothingTransferred,
+          kConnectRestarts},
+         {"Block 0 von", "Vom Bootloader bestätigt", kMaybeIncomplete, kStillUpdating},
+         DeviceCells::Kept, -1, ExpectNoBlockSent},
+        // Records beyond the image are said after the outcome, which clears the log.
+        {"flash, a file with records beyond the image", Op::Flash, Fault::BeyondImageFile, -1,
+         {"Programmierung erfolgreich!",
+          "Übersprungen: 24 Datenbytes in Datensätzen außerhalb von 0x0000-0x3FFF oder über "
+          "eine Bereichsgrenze (0x39FF/0x3A00, 0x3FFF)"},
+         {"fehlgeschlagen"}, DeviceCells::Kept, -1,
+         [](TForm1& w, zaz::SimDevice& d) {
+             ExpectFlashEnded(w);
+             EXPECT_TRUE(d.bootloader().finished());
+         }},
         {"flash, a bad record in the file", Op::Flash, Fault::BadHexFile, -1,
          {"ist kein gueltges Hex-File"}, {"Verbindungsaufbau", "Block 0 von"},
          DeviceCells::Kept, -1, ExpectNoBlockSent},
@@ -374,6 +456,13 @@ protected:
         ASSERT_TRUE(files.isValid());
         goodHex = writeFile("good.hex", HexFile(false));
         badHex = writeFile("bad.hex", HexFile(true));
+        // 16 data bytes across 0x39FF/0x3A00 and 8 above 0x3FFF.
+        QByteArray beyond = HexFile(false);
+        beyond.insert(beyond.indexOf(":00000001FF"),
+                      ":1039F800A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A56F\r\n"
+                      ":020000040001F9\r\n"
+                      ":080000005A5A5A5A5A5A5A5A28\r\n");
+        beyondHex = writeFile("beyond.hex", beyond);
     }
 
     QString writeFile(const char* name, const QByteArray& bytes) {
@@ -387,6 +476,7 @@ protected:
     QTemporaryDir files;
     QString goodHex;
     QString badHex;
+    QString beyondHex;
 };
 
 // The bench, counting the writes that the adapter library refused.
@@ -394,8 +484,10 @@ class CountingBench : public zaz::SimFtdi {
 public:
     using SimFtdi::SimFtdi;
     int failedWrites = 0;
+    int writes = 0;
     zaz::FtStatus write(zaz::FtHandle h, const std::uint8_t* data, std::uint32_t count,
                         std::uint32_t& written) override {
+        ++writes;
         const zaz::FtStatus status = SimFtdi::write(h, data, count, written);
         if (status != zaz::FtOk) ++failedWrites;
         return status;
@@ -414,6 +506,8 @@ struct Rig {
         if (c.op == Op::Connect) {
             // The link is open from an earlier operation: the fault meets the connect itself.
             window->EnsureLink();
+        } else if (c.op == Op::UpdateWithoutConnect) {
+            // The device stays in its operating mode: it only echoes.
         } else {
             window->bbConnectClick();
             EXPECT_TRUE(window->bbSend->isEnabled()) << "the connect before the fault failed";
@@ -486,6 +580,8 @@ struct Rig {
             case Fault::BadHexFile:
             case Fault::NoSettingsFile:
             case Fault::OutOfRangeFile:
+            case Fault::BeyondImageFile:
+            case Fault::None:
                 break;
         }
     }
@@ -516,7 +612,8 @@ struct Rig {
         return path;
     }
 
-    void run(const QString& goodHex, const QString& badHex, const QString& folder) {
+    void run(const QString& goodHex, const QString& badHex, const QString& beyondHex,
+             const QString& folder) {
         switch (row.op) {
             case Op::Connect:
             case Op::Reconnect:
@@ -556,17 +653,50 @@ struct Rig {
             case Op::EepromRead:
                 form2->udAdrStart->setPosition(0);
                 form2->udAdrEnd->setPosition(2);
-                form2->bReadClick();
+                QTest::mouseClick(form2->bRead, Qt::LeftButton);
                 break;
             case Op::EepromWrite:
                 form2->udAdress->setPosition(12);
                 form2->udData->setPosition(device().cell(12) ^ 0x5A);
                 prompts.answers.push_back(Prompts::Answer::Yes);
-                form2->bWriteClick();
+                QTest::mouseClick(form2->bWrite, Qt::LeftButton);
                 break;
             case Op::Flash:
-                prompts.fileNames.push_back(row.fault == Fault::BadHexFile ? badHex : goodHex);
+                prompts.fileNames.push_back(row.fault == Fault::BadHexFile        ? badHex
+                                            : row.fault == Fault::BeyondImageFile ? beyondHex
+                                                                                  : goodHex);
                 w().bbUpdateClick();
+                break;
+            case Op::UpdateWithoutConnect:
+                prompts.fileNames.push_back(goodHex);
+                QTest::mouseClick(w().bbUpdate, Qt::LeftButton);
+                break;
+            case Op::EepromTypedAddress:
+            case Op::EepromTypedData: {
+                const bool address = row.op == Op::EepromTypedAddress;
+                QLineEdit* field = address ? form2->edAdress : form2->edData;
+                field->selectAll();
+                QTest::keyClicks(field, address ? "255" : "300");
+                prompts.answers.push_back(Prompts::Answer::Yes);
+                const int writesBefore = bench.writes;
+                QTest::mouseClick(form2->bWrite, Qt::LeftButton);
+                EXPECT_EQ(bench.writes, writesBefore) << "a write frame went out";
+                EXPECT_TRUE(prompts.questions.isEmpty());
+                break;
+            }
+            case Op::MonitorStart:
+                QTest::mouseClick(w().sbAbfrage, Qt::LeftButton);
+                break;
+            case Op::LoadEditConnect:
+            case Op::EditConnect:
+            case Op::EditReadConnect:
+                if (row.op == Op::LoadEditConnect) {
+                    prompts.fileNames.push_back(settingsFile(folder));
+                    QTest::mouseClick(w().bbLoad, Qt::LeftButton);
+                }
+                QTest::mouseClick(w().cbLED[0][0], Qt::LeftButton);
+                if (row.op == Op::EditReadConnect) QTest::mouseClick(w().bbRead, Qt::LeftButton);
+                QTest::mouseClick(w().bbConnect, Qt::LeftButton);
                 break;
             case Op::Load:
             case Op::LoadThenSend:
@@ -625,7 +755,7 @@ TEST_F(FaultMatrix, EveryOperationWithEveryFaultThatApplies) {
         if (c.op != Op::Monitor && c.op != Op::OutputTest) rig.switchFaultOn();
         const std::vector<QWidget*> usable = rig.enabledControls();
 
-        rig.run(goodHex, badHex, files.path());
+        rig.run(goodHex, badHex, beyondHex, files.path());
         // An adapter that fails is not written to again.
         EXPECT_LE(rig.bench.failedWrites, 1);
 
@@ -663,7 +793,8 @@ TEST_F(FaultMatrix, EveryOperationWithEveryFaultThatApplies) {
                 continue;
             }
             // Ending monitoring enables sending only after a good last read.
-            const bool monitoring = c.op == Op::Monitor || c.op == Op::OutputTest;
+            const bool monitoring =
+                c.op == Op::Monitor || c.op == Op::OutputTest || c.op == Op::MonitorStart;
             if (monitoring && control == rig.w().bbSend) continue;
             EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
         }
@@ -675,6 +806,24 @@ TEST_F(FaultMatrix, EveryOperationWithEveryFaultThatApplies) {
 // ---- The end of the run: signals, the bench's write-back, the trace ----
 
 namespace end_of_run {
+
+// The virtual clock, raising SIGTERM once when a sleep first reaches `raiseAtUs`.
+class SignalAtClock final : public zaz::Clock {
+public:
+    std::int64_t raiseAtUs = -1;
+    std::int64_t raisedAtUs = -1;
+    std::int64_t nowUs() const override { return base_.nowUs(); }
+    void sleepUs(std::int64_t us) override {
+        base_.sleepUs(us);
+        if (raiseAtUs >= 0 && raisedAtUs < 0 && base_.nowUs() >= raiseAtUs) {
+            raisedAtUs = base_.nowUs();
+            std::raise(SIGTERM);
+        }
+    }
+
+private:
+    zaz::VirtualClock base_;
+};
 
 // The window on a bench file, with the end of the run and the signals as
 // the program sets them up.
@@ -699,7 +848,7 @@ struct EndRig {
         return !window->isVisible();
     }
 
-    zaz::VirtualClock clock;
+    SignalAtClock clock;
     zaz::Backend backend;
     ScriptedPrompts prompts;
     std::unique_ptr<RunEnd> runEnd;
@@ -733,6 +882,37 @@ TEST(WindowEnd, SigtermAfterASendClosesAsACloseRequestAndKeepsTheBench) {
     std::string error;
     ASSERT_TRUE(zaz::LoadBenchFile(bench, kept, error)) << error;
     EXPECT_EQ(kept.adapters[0].device->cells[12], blink);
+}
+
+// The read of all 256 cells stops at the cell after the signal, what it read
+// stays in the log, and the window closes as after any operation.
+TEST(WindowEnd, SigtermDuringTheEepromReadOfAllCellsClosesWithinACell) {
+    QTemporaryDir folder;
+    const std::string bench = (folder.path() + "/bench.ini").toStdString();
+    zaz::test::WriteWholeFile(bench, "[adapter1]\n[device1]\n");
+    EndRig rig(bench);
+    TForm2 form2(*rig.window);
+    rig.window->setForm2(&form2);
+    rig.window->bbConnectClick();
+    form2.show();
+    form2.udAdrStart->setPosition(0);
+    form2.udAdrEnd->setPosition(255);
+    constexpr std::int64_t kCellUs = (zaz::kEepromReadPauseMs + 100) * 1000;
+    rig.clock.raiseAtUs = rig.clock.nowUs() + 10 * kCellUs;
+
+    QTest::mouseClick(form2.bRead, Qt::LeftButton);
+    ASSERT_GE(rig.clock.raisedAtUs, 0);
+    EXPECT_LE(rig.clock.nowUs() - rig.clock.raisedAtUs, kCellUs);
+    const QStringList lines = rig.window->Memo1->toPlainText().split('\n');
+    EXPECT_TRUE(lines.value(0).startsWith("Adr:0 -> 0x")) << lines.join('\n').toStdString();
+    EXPECT_GE(lines.size(), 5);
+    EXPECT_LE(lines.size(), 20);
+    EXPECT_TRUE(lines.last().startsWith("Adr:")) << lines.last().toStdString();
+
+    ASSERT_TRUE(rig.closes());
+    EXPECT_EQ(rig.signalClose->signal(), SIGTERM);
+    EXPECT_FALSE(StoredBlink().isEmpty());  // preferences stored at the close
+    rig.window->setForm2(nullptr);
 }
 
 #ifndef _WIN32

@@ -268,24 +268,37 @@ TEST_F(ServiceWindow, EepromWriteAlwaysAsksAndUsesTheValuesShown) {
     EXPECT_EQ(device().cell(100), 200);
     EXPECT_TRUE(f.bWrite->isEnabled());
 
-    // Typed text the spin buttons did not take is replaced by their position
-    // before the question, so what is shown is what is written.
+    // Typed text that is not a whole number in the field's range is refused
+    // with a line, before the question, even after the end of the edit
+    // showed the clamped position; the field shows what was typed again.
     struct Typed {
         QLineEdit* edit;
         QString text;
-        QString shown;
+        const char* line;
     };
-    for (const Typed& t : {Typed{f.edAdress, "999", "253"}, Typed{f.edData, "abc", "200"},
-                           Typed{f.edData, "", "200"}}) {
+    const std::uint8_t cell253 = device().cell(253);
+    for (const Typed& t :
+         {Typed{f.edAdress, "999", "Adress: \"999\" ist keine ganze Zahl von 0 bis 253."},
+          Typed{f.edAdress, "-1", "Adress: \"-1\" ist keine ganze Zahl von 0 bis 253."},
+          Typed{f.edData, "abc", "Data: \"abc\" ist keine ganze Zahl von 0 bis 255."},
+          Typed{f.edData, "", "Data: \"\" ist keine ganze Zahl von 0 bis 255."}}) {
+        SCOPED_TRACE(t.text.toStdString());
         t.edit->setText(t.text);
         emit t.edit->textEdited(t.text);
+        emit t.edit->editingFinished();
+        prompts.questions.clear();
+        w().Memo1->clear();
         prompts.answers = {Prompts::Answer::Yes};
         f.bWrite->click();
-        EXPECT_EQ(t.edit->text(), t.shown) << t.text.toStdString();
+        EXPECT_TRUE(prompts.questions.isEmpty());
+        EXPECT_EQ(lines(), QStringList{QString::fromUtf8(t.line)});
+        EXPECT_EQ(t.edit->text(), t.text);
+        // An arrow sets the position: the field holds a number again.
+        t.edit == f.edAdress ? f.udAdress->stepDown() : f.udData->stepDown();
     }
-    EXPECT_EQ(device().cell(253), 200);
+    EXPECT_EQ(device().cell(253), cell253);
 
-    // Ending an edit shows the position again as well.
+    // Ending an edit shows the position again.
     f.edAdress->setText("300");
     emit f.edAdress->textEdited("300");
     emit f.edAdress->editingFinished();
