@@ -231,6 +231,14 @@ int ChildRun::update() {
             s_.fail(Tr("Update abgebrochen durch %s.", StopSignalName()));
         }
         ReportUnfinishedUpdate(s_.log, outcome, confirmed, blockCount);
+        if (NothingTransferred(outcome)) {
+            // No block went out: the firmware is as it was, and the closing
+            // restart brings the device back, whatever mode it is in.
+            device_["firmware_state"] = "unchanged";
+            state_ = "unknown";
+            s_.link = ReopenLink(link, target_.portId);
+            return kExitDevice;
+        }
         if (!StillInBootloader(outcome)) state_ = "unknown";
         return outcome == TransferOutcome::Stopped ? StopExitStatus() : kExitDevice;
     }

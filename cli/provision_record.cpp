@@ -120,6 +120,7 @@ Json StationRecord(const RunFiles& files, const Json& device) {
     record["settings_sent"] = Field(device, "settings_sent");
     record["settings_verified"] = Field(device, "settings_verified");
     record["confirmed_blocks"] = Field(device, "confirmed_blocks");
+    record["firmware_state"] = Field(device, "firmware_state");
     record["references_before"] = Field(device, "references_before");
     record["references_after"] = Field(device, "references_after");
     record["tester"] = Field(device, "tester");

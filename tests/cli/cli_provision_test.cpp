@@ -351,6 +351,29 @@ TEST(CliProvision, MoreThanFiftyAdaptersNameTheLimit) {
     EXPECT_NE(expect.err.find("höchstens 50"), std::string::npos) << expect.err;
 }
 
+// A bootloader that never answers the handshake got no block: the record
+// says the firmware is unchanged, and the closing restart brings the device
+// back into its operating mode.
+TEST(CliProvision, AnUpdateThatNeverStartedLeavesTheFirmwareUnchanged) {
+    const std::string bench =
+        WriteTempFile("nohandshake.ini",
+                      "[adapter1]\nport_id = 1001\n[device1]\nboot_no_handshake_answer = yes\n");
+    const std::string image = WriteTempFile("nohandshake.hex", ShortImage());
+    const std::string log = TempPath("nohandshake.jsonl");
+    std::remove(log.c_str());
+    const CliRun run = RunProgram(
+        {"--simulate=" + bench, "--yes", "provision", "--firmware", image, "--log", log});
+    EXPECT_EQ(run.status, kExitDevice) << run.err;
+    EXPECT_EQ(run.err.find("möglicherweise unvollständig"), std::string::npos) << run.err;
+    const std::vector<json> records = Records(log);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["firmware_state"], "unchanged");
+    EXPECT_EQ(FailedStep(records[0]["steps"]), "update");
+    EXPECT_EQ(records[0]["steps"].back()["step"], "restart");
+    EXPECT_EQ(records[0]["steps"].back()["outcome"], "ok");
+    EXPECT_EQ(records[0]["state"], "operating");
+}
+
 // A tester mark that reads like an option reaches the device as it is.
 TEST(CliProvision, AValueThatLooksLikeAnOptionIsOnlyAValue) {
     // Never calibrated, so the calibration writes the tester mark.
