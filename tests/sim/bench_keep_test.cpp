@@ -16,6 +16,7 @@
 
 #include "backends/sim/bench_config.h"
 #include "core/clock.h"
+#include "core/platform/environment.h"
 #include "tests/common/test_files.h"
 
 namespace zaz {
@@ -197,6 +198,18 @@ TEST_F(BenchKeepTest, AHeldLockIsAwaitedBoundedNamedAndEndedByASignal) {
     EXPECT_EQ(stoppedBy, SIGTERM);
     EXPECT_NE(error.find("Signal"), std::string::npos) << error;
     EXPECT_EQ(read(path("b.ini")), "[adapter1]\n[device1]\n");
+
+    // A test's bound past what the wall clock's ticks hold waits as a long
+    // one does, never wrapping into a wait that gives up at once.
+    for (const char* ms : {"9223372036855", "99999999999999999999"}) {
+        SetEnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS", ms);
+        wait.bound = LockWaitBoundFromEnvironment();
+        asked = 0;
+        stoppedBy = 0;
+        EXPECT_FALSE(KeepBenchMemory(bench, atStart, path("b.ini"), error, wait, &stoppedBy));
+        EXPECT_EQ(stoppedBy, SIGTERM) << ms << ": " << error;
+    }
+    RemoveEnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS");
 
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
