@@ -66,6 +66,10 @@ TEST_F(CliRunFiles, BadFilesStopTheRunWithStatus3AndSayWhere) {
     const std::string twin = (folder / "twin.txt").string();
     std::ofstream(twin, std::ios::binary) << "twin";
     fs::create_hard_link(twin, folder / "twin2.txt");
+#ifndef _WIN32
+    const std::string fifo = (folder / "fifo.jsonl").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
     const std::string sim = "--simulate=" + bench;
     const struct {
         std::vector<std::string> args;
@@ -88,6 +92,19 @@ TEST_F(CliRunFiles, BadFilesStopTheRunWithStatus3AndSayWhere) {
 #ifndef _WIN32
         // Wine gives every file one link, so the twin shows on POSIX only.
         {{sim, "--trace", twin, "list"}, twin},
+#endif
+    // The station log only in a regular file: a device or a FIFO would
+    // swallow the records.
+#ifdef _WIN32
+        {{sim, "--yes", "provision", "--calibrate", "--log", "NUL"},
+         "NUL lässt sich nicht schreiben: ist keine gewöhnliche Datei"},
+#else
+        {{sim, "--yes", "provision", "--calibrate", "--log", "/dev/null"},
+         "/dev/null lässt sich nicht schreiben: ist keine gewöhnliche Datei"},
+        {{sim, "--yes", "provision", "--calibrate", "--log", "/dev/full"},
+         "/dev/full lässt sich nicht schreiben: ist keine gewöhnliche Datei"},
+        {{sim, "--yes", "provision", "--calibrate", "--log", fifo},
+         "fifo.jsonl lässt sich nicht schreiben: ist keine gewöhnliche Datei"},
 #endif
         {{"--simulate=" + (folder / "typo.ini").string(), "list"}, "Zeile 2"},
         {{"--simulate=" + folder.string(), "list"}, folder.string()},
