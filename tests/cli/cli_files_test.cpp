@@ -476,18 +476,22 @@ TEST_F(CliSettingsFiles, AHeldBenchIsAwaitedBoundedAndASignalEndsTheWait) {
     EXPECT_NE(timedOut.err.find("nicht in die Prüfplatzdatei geschrieben"), std::string::npos)
         << timedOut.err;
 
-    SetEnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS", "20000");
-    std::thread signal([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        NoteStopSignalForTest(SIGTERM);
-    });
-    const CliRun stopped2 =
-        Cli({"--lang=de", "--simulate=" + bench, "--yes", "eeprom-write", "100", "1"});
-    signal.join();
+    // A bound past what the wall clock holds waits as a long one does.
+    for (const char* bound : {"20000", "9223372036855"}) {
+        SetEnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS", bound);
+        std::thread signal([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            NoteStopSignalForTest(SIGTERM);
+        });
+        const CliRun stopped2 =
+            Cli({"--lang=de", "--simulate=" + bench, "--yes", "eeprom-write", "100", "1"});
+        signal.join();
+        EXPECT_EQ(stopped2.status, 128 + SIGTERM) << bound;
+        EXPECT_NE(stopped2.err.find("durch ein Signal beendet"), std::string::npos) << bound << "\n"
+                                                                                    << stopped2.err;
+        EXPECT_EQ(ReadWholeFile(bench), before);
+    }
     RemoveEnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS");
-    EXPECT_EQ(stopped2.status, 128 + SIGTERM);
-    EXPECT_NE(stopped2.err.find("durch ein Signal beendet"), std::string::npos) << stopped2.err;
-    EXPECT_EQ(ReadWholeFile(bench), before);
 
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
