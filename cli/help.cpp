@@ -1,9 +1,14 @@
 #include "cli/help.h"
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "backends/backend_select.h"
 #include "cli/commands.h"
+#include "cli/provision_plan.h"
+#include "cli/provision_record.h"
+#include "core/link/link.h"
 #include "core/text/help_rows.h"
 
 namespace zaz::cli {
@@ -36,6 +41,40 @@ constexpr HelpRow kExitRows[] = {
 
 constexpr std::size_t kOptionWidth = 20;
 constexpr std::size_t kExitWidth = 8;
+// A command's option list fits a terminal of 80 columns.
+constexpr std::size_t kLineWidth = 79;
+
+// provision's options, with the limits of this build and this user's
+// default log; then what the global options do for it.
+void PrintProvisionOptions(std::ostream& out) {
+    const std::pair<const char*, std::string> rows[] = {
+        {"--firmware HEX",
+         Tr("dieses Firmware-Abbild flashen (einmal gelesen und geprüft, wie von flash)")},
+        {"--firmware-version VERSION",
+         Tr("die Version, wie das Gerät sie meldet (V4.3): ein Gerät mit dieser Version wird "
+            "nicht aktualisiert, ein aktualisiertes muss sie melden")},
+        {"--settings FILE",
+         Tr("diese Einstellungen übertragen, durch Rücklesen prüfen und wie verify vergleichen")},
+        {"--calibrate", Tr("kalibrieren, wie calibrate")},
+        {"--tester ABC", Tr("mit --calibrate: das Prüferzeichen, bis zu drei Zeichen")},
+        {"--date YYYY-MM-DD", Tr("mit --calibrate: das Kalibrierdatum (Vorgabe: heute)")},
+        {"--ports all|ID,ID",
+         Tr("welche Adapter: die mit diesen port-IDs, oder alle gefundenen (Vorgabe; bis zu %d)",
+            kSearchMaxAdapters)},
+        {"--expect N",
+         Tr("nur weiter, wenn genau N nutzbare Adapter gefunden werden (sonst Exit-Status 4)")},
+        {"--jobs N",
+         Tr("höchstens N Adapter zugleich, von 1 bis %d (Vorgabe: alle)", kMaxProvisionJobs)},
+        {"--log FILE",
+         Tr("das Stationsprotokoll, an das jeder Lauf anhängt (Vorgabe: %s)", DefaultStationLog())},
+        {"--trace FILE", Tr("eine Datei je Adapter: FILE mit .PORTID vor der Endung")},
+    };
+    out << Tr("Optionen:") << '\n';
+    for (const auto& [left, text] : rows) out << HelpRowLines(left, text, kOptionWidth, kLineWidth);
+    out << '\n'
+        << Tr("Nötig ist mindestens eine von --firmware, --settings und --calibrate.") << '\n'
+        << Tr("--port gilt hier nicht: jeder Adapter läuft für sich.") << "\n\n";
+}
 
 }  // namespace
 
@@ -66,7 +105,9 @@ void PrintHelp(std::ostream& out) {
 void PrintCommandHelp(std::ostream& out, const CliCommand& command) {
     out << Tr("Aufruf:") << " zazodur-cli " << Tr("[OPTIONEN]") << ' ' << command.name;
     if (*command.argsUsage) out << ' ' << command.argsUsage;
-    out << "\n\n" << Tr(command.summary) << "\n\n" << Tr("Mehr mit: zazodur-cli --help") << '\n';
+    out << "\n\n" << Tr(command.summary) << "\n\n";
+    if (std::string_view(command.name) == "provision") PrintProvisionOptions(out);
+    out << Tr("Mehr mit: zazodur-cli --help") << '\n';
 }
 
 void PrintVersion(std::ostream& out) { out << "zazodur-cli " << ZAZODUR_VERSION_TEXT << '\n'; }

@@ -14,7 +14,7 @@ void PrintHelp(std::ostream& out);
 void PrintVersion(std::ostream& out);
 
 // The usage line and summary of one command, for `help COMMAND` and
-// `COMMAND --help`.
+// `COMMAND --help`; provision lists its options too.
 void PrintCommandHelp(std::ostream& out, const CliCommand& command);
 
 }  // namespace zaz::cli

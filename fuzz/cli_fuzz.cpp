@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/cli_options.h"
 #include "cli/run_cli.h"
+#include "cli/service_args.h"
 
 namespace {
 
@@ -51,22 +54,24 @@ bool Acceptable(std::string_view arg) {
     return arg.find('/') == std::string_view::npos && !arg.starts_with("--realtime");
 }
 
-bool FewDigits(std::string_view text) {
-    return !text.empty() && text.size() <= 2 &&
-           text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // monitor reads until interrupted unless --count bounds it; a run of the
-// harness needs an end, so monitor only runs with a small count.
-bool Bounded(const std::vector<std::string>& args) {
-    bool monitor = false, counted = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        monitor = monitor || arg == "monitor";
-        if (arg == "--count" && i + 1 < args.size() && FewDigits(args[i + 1])) counted = true;
-        if (arg.starts_with("--count=") && FewDigits(arg.substr(8))) counted = true;
+// harness needs an end, so monitor only runs with a small count. The
+// arguments are read by the program's own parsers, so that a word they take
+// as another option's value (`--trace --count=3`) is no count here either.
+bool Bounded(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    zaz::cli::CliOptions options;
+    std::string error;
+    if (!zaz::cli::ParseCliOptions(static_cast<int>(args.size()), argv.data(), options, error)) {
+        return true;  // a usage error
     }
-    return !monitor || counted;
+    if (options.help || options.version || options.command != "monitor") return true;
+    std::vector<std::optional<std::string>> given;
+    if (!zaz::cli::ParseCommandOptions(options.args, {"--count"}, given)) return true;
+    constexpr int kMostReadings = 99;
+    return given[0] && zaz::cli::ParseNumber(*given[0], kMostReadings).has_value();
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ struct DeviceConfig {
     std::uint8_t firmwareVersion = 42;
     // The version the device reports after a completed update; -1: unchanged.
     int firmwareAfterUpdate = -1;
+    // Powered and waiting in its bootloader, as an update that did not
+    // complete left it; the next supply off ends that.
+    bool inBootloader = false;
     std::uint16_t deviceId = 0x1235;
     std::uint8_t requiredVersion = 54;
     std::int64_t replyDelayUs = kDefaultReplyDelayUs;

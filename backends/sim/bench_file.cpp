@@ -203,6 +203,7 @@ const KeyRow<DeviceConfig> kDeviceKeys[] = {
     {"firmware", [](DeviceConfig& d) -> KeyTarget { return &d.firmwareVersion; }, 0, 255},
     {"firmware_after_update", [](DeviceConfig& d) -> KeyTarget { return &d.firmwareAfterUpdate; },
      0, 255},
+    {"in_bootloader", [](DeviceConfig& d) -> KeyTarget { return &d.inBootloader; }},
     {"device_id", [](DeviceConfig& d) -> KeyTarget { return &d.deviceId; }, 0, 0xFFFF},
     {"required_version", [](DeviceConfig& d) -> KeyTarget { return &d.requiredVersion; }, 0, 255},
     {"reference0", [](DeviceConfig& d) -> KeyTarget { return &d.references[0]; }, 0, 0xFFFF},

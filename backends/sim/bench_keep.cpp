@@ -59,6 +59,8 @@ void KeepCounter(IniFile& ini, const std::string& section, int cell, int events,
     ini.setInt(section, KeyOfCell(ini, section, cell), merged);
 }
 
+bool InBootloader(const SimDevice& device) { return device.mode() == SimDevice::Mode::Bootloader; }
+
 // The events the device counted in this run, by counter cell.
 int CountedEvents(SimDevice& device, int cell) {
     return cell == cells::kCalibrationCount ? device.countedCalibrations()
@@ -98,10 +100,20 @@ void KeepDevice(IniFile& ini, const std::string& section, SimDevice& device,
         }
         ini.setInt(section, "reference" + std::to_string(speed), device.reference(speed));
     }
+    // A completed update changes the version the device reports; one that
+    // did not complete leaves it waiting in its bootloader.
+    if (device.firmwareVersion() != atStart.firmware) {
+        ini.setInt(section, "firmware", device.firmwareVersion());
+    }
+    if (InBootloader(device) != atStart.inBootloader) {
+        ini.set(section, "in_bootloader", InBootloader(device) ? "yes" : "no");
+    }
 }
 
 bool DeviceChanged(SimDevice& device, const DeviceMemory& atStart) {
     if (device.countedCalibrations() > 0 || device.countedUpdates() > 0) return true;
+    if (device.firmwareVersion() != atStart.firmware) return true;
+    if (InBootloader(device) != atStart.inBootloader) return true;
     for (int cell = 0; cell < 256; ++cell) {
         if (device.cell(cell) != atStart.cells[static_cast<std::size_t>(cell)]) return true;
     }
@@ -185,6 +197,8 @@ BenchMemory BenchMemoryOf(SimFtdi& bench) {
         for (int speed = 0; speed < 3; ++speed) {
             kept.references[static_cast<std::size_t>(speed)] = device->reference(speed);
         }
+        kept.firmware = device->firmwareVersion();
+        kept.inBootloader = InBootloader(*device);
     }
     return memory;
 }

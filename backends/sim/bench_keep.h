@@ -20,10 +20,13 @@ namespace zaz {
 // "%LOCALAPPDATA%\zazodur\bench.ini". UTF-8.
 std::string DefaultBenchStateFile();
 
-// The cells and references of a bench's devices, by adapter position.
+// The cells, references, firmware version and bootloader state of a bench's
+// devices, by adapter position.
 struct DeviceMemory {
     std::array<std::uint8_t, 256> cells{};
     std::array<std::uint16_t, 3> references{};
+    std::uint8_t firmware = 0;
+    bool inBootloader = false;
 };
 struct BenchMemory {
     std::vector<std::optional<DeviceMemory>> devices;
@@ -44,9 +47,10 @@ LockWait BenchLockWait(const std::string& path, std::chrono::milliseconds bound,
 bool LoadBenchFileInTurn(const std::string& path, BenchConfig& bench, std::string& error,
                          const LockWait& wait = {});
 
-// Writes the cells and references that this run changed (those that differ
-// from `atStart`, taken when the bench was made) into `path`, as keys of its
-// [deviceN] sections, keeping its comments and other keys. Runs at the same
+// Writes the cells, references, firmware version and bootloader state that
+// this run changed (those that differ from `atStart`, taken when the bench
+// was made) into `path`, as keys of its [deviceN] sections, keeping its
+// comments and other keys. Runs at the same
 // time lose nothing: the write-back holds a lock on a file beside `path`
 // (".NAME.lock"), reads the file anew under it and changes only this run's
 // cells; the counters of calibrations (cell 254) and updates (cell 255) add

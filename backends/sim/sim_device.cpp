@@ -36,7 +36,14 @@ SimDevice::SimDevice(const DeviceConfig& config)
       replyDelayUs_(config.replyDelayUs),
       faults_(config.faults),
       touchEveryReads_(config.touchEveryReads),
-      bootloader_(config.faults.bootloader) {}
+      bootloader_(config.faults.bootloader) {
+    // Left in its bootloader by an earlier run: still powered, waiting for
+    // the handshake.
+    if (config.inBootloader) {
+        mode_ = Mode::Bootloader;
+        bootloader_.start();
+    }
+}
 
 void SimDevice::setLines(bool supply, bool modeLine) {
     if (!supply) {

@@ -35,6 +35,8 @@ public:
         return mode_ == Mode::Bootloader ? kSimBlockProgramUs : replyDelayUs_;
     }
 
+    // The version the identity block reports now.
+    std::uint8_t firmwareVersion() const { return firmwareVersion_; }
     std::uint8_t cell(int address) const { return cells_[address & 0xFF]; }
     void setCell(int address, std::uint8_t value) { cells_[address & 0xFF] = value; }
     std::uint16_t reference(int speed) const { return references_[speed]; }

@@ -1,5 +1,6 @@
 #include "core/files/file_lock.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -8,13 +9,24 @@
 
 namespace zaz {
 
+namespace {
+
+// The longest bound a wait compares with the wall clock's own ticks without
+// overflowing (about 292 years): a larger one would wrap into "at once".
+constexpr std::chrono::milliseconds kLongestBound =
+    std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::duration::max());
+
+}  // namespace
+
 std::chrono::milliseconds LockWaitBoundFromEnvironment() {
     const std::optional<std::string> text = EnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS");
     if (!text || text->empty()) return LockWait::kDefaultBound;
     char* end = nullptr;
+    // Past the range of long long strtoll gives its largest value, clamped below.
     const long long ms = std::strtoll(text->c_str(), &end, 10);
     if (ms < 0 || *end != '\0') return LockWait::kDefaultBound;
-    return std::chrono::milliseconds(ms);
+    return std::min(std::chrono::milliseconds(ms), kLongestBound);
 }
 
 LockOutcome FileLock::take(const std::string& lockFile, const LockWait& wait, std::string& reason,
@@ -24,6 +36,8 @@ LockOutcome FileLock::take(const std::string& lockFile, const LockWait& wait, st
     if (held_ == -1) return LockOutcome::kFailed;
     // The wall clock: a holder in another process does not run on ours.
     const auto start = std::chrono::steady_clock::now();
+    const std::chrono::milliseconds bound = std::min(wait.bound, kLongestBound);
+    const std::chrono::milliseconds notice = std::min(wait.notice, kLongestBound);
     bool noticed = false;
     for (;;) {
         switch (file_lock::TryLock(held_, reason)) {
@@ -41,8 +55,8 @@ LockOutcome FileLock::take(const std::string& lockFile, const LockWait& wait, st
             if (signal != 0) return LockOutcome::kStopped;
         }
         const auto waited = std::chrono::steady_clock::now() - start;
-        if (waited >= wait.bound) return LockOutcome::kTimedOut;
-        if (!noticed && waited >= wait.notice) {
+        if (waited >= bound) return LockOutcome::kTimedOut;
+        if (!noticed && waited >= notice) {
             noticed = true;
             if (wait.onLongWait) wait.onLongWait(file_lock::HolderPid(held_));
         }

@@ -25,7 +25,8 @@ struct LockWait {
 };
 
 // The bound of a wait as a test sets it: ZAZODUR_TEST_LOCK_WAIT_MS (whole
-// milliseconds), else LockWait::kDefaultBound.
+// milliseconds, a larger number than the wall clock holds taken as its
+// largest), else LockWait::kDefaultBound.
 std::chrono::milliseconds LockWaitBoundFromEnvironment();
 
 enum class LockOutcome {

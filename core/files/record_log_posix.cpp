@@ -8,6 +8,7 @@
 #include "core/files/record_log_platform.h"
 #include "core/files/regular_file.h"
 #include "core/platform/system_error_text.h"
+#include "core/text/translate.h"
 
 namespace zaz::record_log {
 
@@ -35,8 +36,10 @@ bool WriteAll(int fd, const std::string& text) {
 }  // namespace
 
 bool AppendLocked(const std::string& path, const std::string& text, std::string& reason) {
-    // Read access too, for the last byte.
-    FileDescriptor fd(open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    // Read access too, for the last byte. Non-blocking until it is known to
+    // be a regular file: a device need not wait for its line.
+    FileDescriptor fd(
+        open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644));
     if (!fd) {
         reason = LastErrorText();
         return false;
@@ -48,9 +51,11 @@ bool AppendLocked(const std::string& path, const std::string& text, std::string&
     }
     // Only a regular file keeps records: a FIFO or a device would swallow them.
     if (!S_ISREG(info.st_mode)) {
-        reason = ErrorText(EINVAL);
+        reason = S_ISDIR(info.st_mode) ? Tr("ist ein Ordner") : Tr("ist keine gewöhnliche Datei");
         return false;
     }
+    const int flags = fcntl(fd.get(), F_GETFL);
+    if (flags >= 0) fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     int locked = -1;
     while ((locked = flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
     }

@@ -6,6 +6,7 @@
 #include "core/files/record_log_platform.h"
 #include "core/platform/system_error_text.h"
 #include "core/platform/wide_text.h"
+#include "core/text/translate.h"
 
 namespace zaz::record_log {
 
@@ -40,6 +41,12 @@ bool AppendLocked(const std::string& path, const std::string& text, std::string&
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file.handle == INVALID_HANDLE_VALUE) {
         reason = LastErrorText();
+        return false;
+    }
+    // Only a file on a disk keeps records: a device such as NUL or a pipe
+    // would swallow them.
+    if (GetFileType(file.handle) != FILE_TYPE_DISK) {
+        reason = Tr("ist keine gewöhnliche Datei");
         return false;
     }
     // One byte far past any end as the lock: every writer locks the same

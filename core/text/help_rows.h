@@ -21,6 +21,12 @@ struct HelpRow {
 // at two blanks, see where it begins).
 std::string HelpRowText(std::string_view left, const char* text, std::size_t width);
 
+// As HelpRowText with `text` translated (and formatted) already, its lines
+// kept within `lineWidth` columns: they break between words and go on under
+// the text's start (a word longer than the room stays whole).
+std::string HelpRowLines(std::string_view left, std::string_view text, std::size_t width,
+                         std::size_t lineWidth);
+
 inline constexpr HelpRow kLanguageHelpRow = {"--lang LANG",
                                              N_("Sprache der Texte: de (Vorgabe) oder en")};
 inline constexpr HelpRow kLanguageVariableHelpRow = {"ZAZODUR_LANG",

@@ -66,6 +66,10 @@ TEST_F(CliRunFiles, BadFilesStopTheRunWithStatus3AndSayWhere) {
     const std::string twin = (folder / "twin.txt").string();
     std::ofstream(twin, std::ios::binary) << "twin";
     fs::create_hard_link(twin, folder / "twin2.txt");
+#ifndef _WIN32
+    const std::string fifo = (folder / "fifo.jsonl").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
     const std::string sim = "--simulate=" + bench;
     const struct {
         std::vector<std::string> args;
@@ -88,6 +92,19 @@ TEST_F(CliRunFiles, BadFilesStopTheRunWithStatus3AndSayWhere) {
 #ifndef _WIN32
         // Wine gives every file one link, so the twin shows on POSIX only.
         {{sim, "--trace", twin, "list"}, twin},
+#endif
+    // The station log only in a regular file: a device or a FIFO would
+    // swallow the records.
+#ifdef _WIN32
+        {{sim, "--yes", "provision", "--calibrate", "--log", "NUL"},
+         "NUL lässt sich nicht schreiben: ist keine gewöhnliche Datei"},
+#else
+        {{sim, "--yes", "provision", "--calibrate", "--log", "/dev/null"},
+         "/dev/null lässt sich nicht schreiben: ist keine gewöhnliche Datei"},
+        {{sim, "--yes", "provision", "--calibrate", "--log", "/dev/full"},
+         "/dev/full lässt sich nicht schreiben: ist keine gewöhnliche Datei"},
+        {{sim, "--yes", "provision", "--calibrate", "--log", fifo},
+         "fifo.jsonl lässt sich nicht schreiben: ist keine gewöhnliche Datei"},
 #endif
         {{"--simulate=" + (folder / "typo.ini").string(), "list"}, "Zeile 2"},
         {{"--simulate=" + folder.string(), "list"}, folder.string()},
@@ -459,18 +476,22 @@ TEST_F(CliSettingsFiles, AHeldBenchIsAwaitedBoundedAndASignalEndsTheWait) {
     EXPECT_NE(timedOut.err.find("nicht in die Prüfplatzdatei geschrieben"), std::string::npos)
         << timedOut.err;
 
-    SetEnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS", "20000");
-    std::thread signal([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        NoteStopSignalForTest(SIGTERM);
-    });
-    const CliRun stopped2 =
-        Cli({"--lang=de", "--simulate=" + bench, "--yes", "eeprom-write", "100", "1"});
-    signal.join();
+    // A bound past what the wall clock holds waits as a long one does.
+    for (const char* bound : {"20000", "9223372036855"}) {
+        SetEnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS", bound);
+        std::thread signal([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            NoteStopSignalForTest(SIGTERM);
+        });
+        const CliRun stopped2 =
+            Cli({"--lang=de", "--simulate=" + bench, "--yes", "eeprom-write", "100", "1"});
+        signal.join();
+        EXPECT_EQ(stopped2.status, 128 + SIGTERM) << bound;
+        EXPECT_NE(stopped2.err.find("durch ein Signal beendet"), std::string::npos) << bound << "\n"
+                                                                                    << stopped2.err;
+        EXPECT_EQ(ReadWholeFile(bench), before);
+    }
     RemoveEnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS");
-    EXPECT_EQ(stopped2.status, 128 + SIGTERM);
-    EXPECT_NE(stopped2.err.find("durch ein Signal beendet"), std::string::npos) << stopped2.err;
-    EXPECT_EQ(ReadWholeFile(bench), before);
 
     // A child of provision waits for the bench the same way, and the stop its
     // parent passes on ends that wait as well.

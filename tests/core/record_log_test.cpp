@@ -2,6 +2,9 @@
 // line, and a line cut short by a killed writer leaves the next record
 // readable on a line of its own.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <sstream>
 #include <string>
@@ -60,11 +63,37 @@ TEST(RecordLog, CutShortLineStaysAndTheNextStartsAfresh) {
     EXPECT_EQ(ReadWholeFile(path), "{\"a\":1}\n{\"b\":\n{\"c\":3}\n");
 }
 
-TEST(RecordLog, FolderIsRefusedWithItsName) {
-    std::string error;
+// Only a regular file keeps records: a folder, a FIFO or a device is refused
+// with the file's name and why, and nothing is written to it.
+TEST(RecordLog, OnlyARegularFileIsTakenAndTheRefusalSaysWhy) {
     const std::string folder = zaz::test::OwnTemporaryFolder().string();
-    EXPECT_FALSE(CheckRecordLog(folder, error));
-    EXPECT_NE(error.find(folder), std::string::npos);
+#ifndef _WIN32
+    const std::string fifo = TempPath("fifo.jsonl");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {folder, ""},  // the system's own words
+#ifdef _WIN32
+        {"NUL", "ist keine gewöhnliche Datei"},
+#else
+        {fifo, "ist keine gewöhnliche Datei"},
+        {"/dev/null", "ist keine gewöhnliche Datei"},
+        {"/dev/full", "ist keine gewöhnliche Datei"},
+#endif
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(CheckRecordLog(c.path, error)) << c.path;
+        EXPECT_NE(error.find(c.path + " lässt sich nicht schreiben: " + c.reason),
+                  std::string::npos)
+            << error;
+        error.clear();
+        EXPECT_FALSE(AppendRecord(c.path, "{}", error)) << c.path;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
 }
 
 }  // namespace

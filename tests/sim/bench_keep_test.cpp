@@ -16,6 +16,7 @@
 
 #include "backends/sim/bench_config.h"
 #include "core/clock.h"
+#include "core/platform/environment.h"
 #include "tests/common/test_files.h"
 
 namespace zaz {
@@ -79,6 +80,54 @@ TEST_F(BenchKeepTest, ChangedCellsGoBackIntoTheFileKeepingEverythingElse) {
                 << a << " " << cell;
         }
     }
+}
+
+// Takes `device` from its service mode into its bootloader and through the
+// handshake; `complete` sends the end frame too, as a finished update does.
+void Update(SimDevice& device, bool complete, std::int64_t& atUs) {
+    device.setLines(false, false);
+    device.setLines(true, true);
+    std::vector<std::uint8_t> bytes = {0xFA, 0xFF, 0xF9, 0xB3};
+    if (complete) bytes.insert(bytes.end(), {0xFF, 0xFF});
+    for (const std::uint8_t byte : bytes) device.receive(byte, atUs += 5'000);
+}
+
+// The bench remembers what an update did: a completed one the version the
+// device then reports (so a later run need not update it again), one that
+// did not complete a device still waiting in its bootloader, until a run
+// switches its supply off.
+TEST_F(BenchKeepTest, AnUpdateKeepsItsVersionAndAnUnfinishedOneItsBootloader) {
+    write(path("b.ini"),
+          "[adapter1]\n[device1]\nfirmware_after_update = 43\n\n[adapter2]\n[device2]\n"
+          "Firmware = 41\n");
+    std::int64_t atUs = 0;
+    {
+        SimFtdi bench(load(path("b.ini")), clock_);
+        const BenchMemory atStart = BenchMemoryOf(bench);
+        Update(*bench.adapter(0).device(), true, atUs);
+        Update(*bench.adapter(1).device(), false, atUs);
+        std::string error;
+        ASSERT_TRUE(KeepBenchMemory(bench, atStart, path("b.ini"), error)) << error;
+    }
+    EXPECT_EQ(read(path("b.ini")),
+              "[adapter1]\n[device1]\nfirmware_after_update = 43\ncell.255=2\nfirmware=43\n\n"
+              "[adapter2]\n[device2]\nFirmware = 41\nin_bootloader=yes\n");
+
+    SimFtdi next(load(path("b.ini")), clock_);
+    const BenchMemory atStart = BenchMemoryOf(next);
+    SimDevice& updated = *next.adapter(0).device();
+    SimDevice& waiting = *next.adapter(1).device();
+    EXPECT_EQ(updated.firmwareVersion(), 43);
+    EXPECT_EQ(updated.mode(), SimDevice::Mode::Operating);
+    ASSERT_EQ(waiting.mode(), SimDevice::Mode::Bootloader);
+    EXPECT_EQ(waiting.receive(0xB3, atUs += 5'000), std::vector<std::uint8_t>{0xC4});
+    waiting.setLines(false, false);  // the next connect's power cycle
+    waiting.setLines(true, true);
+    EXPECT_EQ(waiting.mode(), SimDevice::Mode::Manager);
+    std::string error;
+    ASSERT_TRUE(KeepBenchMemory(next, atStart, path("b.ini"), error)) << error;
+    EXPECT_FALSE(load(path("b.ini")).adapters[1].device->inBootloader);
+    EXPECT_NE(read(path("b.ini")).find("in_bootloader=no"), std::string::npos);
 }
 
 TEST_F(BenchKeepTest, AnUnchangedBenchLeavesTheFileAlone) {
@@ -197,6 +246,18 @@ TEST_F(BenchKeepTest, AHeldLockIsAwaitedBoundedNamedAndEndedByASignal) {
     EXPECT_EQ(stoppedBy, SIGTERM);
     EXPECT_NE(error.find("Signal"), std::string::npos) << error;
     EXPECT_EQ(read(path("b.ini")), "[adapter1]\n[device1]\n");
+
+    // A test's bound past what the wall clock's ticks hold waits as a long
+    // one does, never wrapping into a wait that gives up at once.
+    for (const char* ms : {"9223372036855", "99999999999999999999"}) {
+        SetEnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS", ms);
+        wait.bound = LockWaitBoundFromEnvironment();
+        asked = 0;
+        stoppedBy = 0;
+        EXPECT_FALSE(KeepBenchMemory(bench, atStart, path("b.ini"), error, wait, &stoppedBy));
+        EXPECT_EQ(stoppedBy, SIGTERM) << ms << ": " << error;
+    }
+    RemoveEnvironmentValue("ZAZODUR_TEST_LOCK_WAIT_MS");
 
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
