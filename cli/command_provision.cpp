@@ -318,6 +318,7 @@ void ParentRun::finish(Slot& slot, const ChildEnd& exit) {
     // A child that ended without its result is told by that, not by a line
     // it wrote before.
     if (outcome == "crashed" && !slot.errors.empty()) slot.view.reason = slot.errors.back();
+    // A child that failed outside its steps: its first line says why.
     if (!slot.view.succeeded && !slot.errors.empty()) NoteError(slot.view, slot.errors.front());
     view_.stepEvent(slot.adapter.portId, slot.view.outcome);
     Settle(slot, log_);

@@ -176,7 +176,8 @@ void NoteStep(AdapterView& view, const std::string& step, const std::string& out
 }
 
 void NoteError(AdapterView& view, const std::string& line) {
-    if (view.reason.empty()) view.reason = line;
+    // What the closing restart says after a failure is not its reason.
+    if (view.failedStep.empty() && view.reason.empty()) view.reason = line;
 }
 
 void ProvisionView::stepEvent(std::uint32_t portId, const std::string& text) {
@@ -218,7 +219,7 @@ void ProvisionView::refresh(const std::vector<AdapterView>& adapters, bool now) 
         drawn_.push_back(Columns(shown));
         frame += "\r" + shown + "\x1b[K\n";
     }
-    frame += "\x1b[J";
+    frame += "\r\x1b[J";  // a line feed alone need not return to the first column
     if (&out_ == &std::cout) {
         out_.flush();
         if (!WriteOutputAtOnce(frame)) out_.setstate(std::ios::badbit);
