@@ -360,19 +360,22 @@ void ParentRun::handleEvent(Slot& slot, const Json& event) {
     const std::string kind = event.value("event", "");
     const std::uint32_t port = slot.adapter.portId;
     if (kind == "step") {
-        slot.view.step = event.value("step", "");
+        const std::string step = event.value("step", "");
         if (event.value("state", "") == "started") {
-            view_.stepEvent(port, slot.view.step + " ...");
+            NoteStep(slot.view, step, "");
+            view_.stepEvent(port, step + " ...");
         } else {
-            view_.stepEvent(port, Format("%s: %s (%.1f s)", slot.view.step,
-                                         OutcomeText(event.value("outcome", "")),
-                                         event.value("ms", 0) / 1000.0));
+            NoteStep(slot.view, step, event.value("outcome", "failed"));
+            view_.stepEvent(port,
+                            Format("%s: %s (%.1f s)", step, OutcomeText(event.value("outcome", "")),
+                                   event.value("ms", 0) / 1000.0));
         }
     } else if (kind == "block") {
         slot.view.block = event.value("index", 0);
         slot.view.blocks = event.value("blocks", 0);
     } else if (kind == "log" && event.value("error", false)) {
         slot.errors.push_back(event.value("text", ""));
+        NoteError(slot.view, slot.errors.back());
         if (!view_.inPlace()) s_.fail(Format("%lu: %s", port, event.value("text", "")));
     } else if (kind == "result") {
         slot.device = event.value("device", Json::object());
@@ -430,7 +433,14 @@ void ParentRun::finish(Slot& slot, const ChildEnd& exit) {
                            {"log", slot.errors}};
         if (!view_.inPlace()) s_.fail(Format("%lu: %s", slot.adapter.portId, line));
     }
-    slot.view.outcome = OutcomeText(slot.device.value("outcome", "failed"));
+    const std::string outcome = slot.device.value("outcome", "failed");
+    slot.view.outcome = OutcomeText(outcome);
+    slot.view.succeeded = outcome == "ok";
+    // A child that ended without its result is told by that, not by a line
+    // it wrote before.
+    if (outcome == "crashed" && !slot.errors.empty()) slot.view.reason = slot.errors.back();
+    // A child that failed outside its steps: its first line says why.
+    if (!slot.view.succeeded && !slot.errors.empty()) NoteError(slot.view, slot.errors.front());
     view_.stepEvent(slot.adapter.portId, slot.view.outcome);
     Settle(slot, log_);
 }
@@ -639,7 +649,9 @@ int RunProvision(CliSession& session, const CommandArgs& args) {
         succeeded += slot.outcome == "ok" ? 1 : 0;
     }
     if (log.failed) session.fail(log.error);
-    ProvisionView::printSummary(*session.data, rows);
+    const bool terminal = session.data == &std::cout && IsTerminal(StdStream::kOut);
+    ProvisionView::printSummary(
+        *session.data, rows, terminal ? static_cast<std::size_t>(OutputTerminalSize().columns) : 0);
     const int status = RunStatus(slots, log.failed);
     if (status < 128) NoteWorkComplete();
     session.log.addLine(TrN("%d Adapter in %.1f s; Stationsprotokoll: %s",

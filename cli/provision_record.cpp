@@ -38,7 +38,12 @@ Json Field(const Json& device, const char* key) {
 
 double Seconds(const Json& device) {
     std::int64_t ms = 0;
-    for (const Json& step : device.value("steps", Json::array())) ms += step.value("ms", 0);
+    const auto steps = device.find("steps");
+    if (steps == device.end() || !steps->is_array()) return 0;
+    for (const Json& step : *steps) {
+        const auto time = step.find("ms");  // end() for a step that is no object
+        if (time != step.end() && time->is_number_integer()) ms += time->get<std::int64_t>();
+    }
     return static_cast<double>(ms) / 1000.0;
 }
 
@@ -158,34 +163,94 @@ std::string StateText(const std::string& state) {
     return Tr("unbekannt");
 }
 
-SummaryRow SummaryRowOf(const Json& device) {
-    SummaryRow row;
-    row.portId = device.value("port_id", 0u);
-    row.deviceId = device.contains("device_id") ? std::to_string(device["device_id"].get<int>())
-                                                : std::string("-");
-    const std::string before = device.value("firmware_before", "");
-    const std::string after = device.value("firmware_after", "");
-    row.firmware = before.empty() ? "-" : before == after ? before : before + " -> " + after;
-    if (!device.contains("settings_verified")) {
-        row.settings = "-";
-    } else {
-        row.settings = device["settings_verified"].get<bool>() ? Tr("geprüft") : Tr("abweichend");
+namespace {
+
+// The device document comes from another process: a field of another type
+// reads as missing.
+std::string TextField(const Json& device, const char* key) {
+    const auto it = device.find(key);
+    return it != device.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The outcome code of the named step, empty when the run did not reach it.
+std::string StepOutcome(const Json& steps, const char* name) {
+    for (const Json& step : steps) {
+        if (step.is_object() && TextField(step, "step") == name) return TextField(step, "outcome");
     }
-    row.references = "-";
-    const Json steps = device.value("steps", Json::array());
-    const bool calibrated = std::any_of(steps.begin(), steps.end(), [](const Json& s) {
-        return s.value("step", "") == "calibrate" && s.value("outcome", "") == "ok";
-    });
-    if (calibrated && device.contains("references_after")) {
-        row.references.clear();
-        for (const Json& r : device["references_after"]) {
-            if (!row.references.empty()) row.references += '/';
-            row.references += r.is_null() ? std::string("?") : std::to_string(r.get<int>());
+    return {};
+}
+
+std::string FailedText(const std::string& outcome) {
+    return outcome == "stopped" ? Tr("abgebrochen") : Tr("fehlgeschlagen");
+}
+
+// "-" when nothing was sent: not asked, or an earlier step failed.
+std::string SettingsText(const Json& device, const Json& steps) {
+    const std::string send = StepOutcome(steps, "send");
+    if (send.empty()) return "-";
+    if (send != "ok") return FailedText(send);
+    if (StepOutcome(steps, "verify") == "ok") return Tr("geprüft");
+    const auto verified = device.find("settings_verified");
+    if (verified != device.end() && verified->is_boolean() && !verified->get<bool>()) {
+        return Tr("abweichend");
+    }
+    return Tr("ungeprüft");  // sent, but the read-back for the comparison failed or was stopped
+}
+
+// The references the calibration stored, "?" for one it did not; "-" when
+// it did not run.
+std::string ReferencesText(const Json& device, const Json& steps) {
+    const std::string calibrate = StepOutcome(steps, "calibrate");
+    if (calibrate.empty()) return "-";
+    const auto after = device.find("references_after");
+    if (after == device.end() || !after->is_array() || after->empty()) {
+        return calibrate == "ok" ? "?" : FailedText(calibrate);
+    }
+    std::string text;
+    int stored = 0;
+    for (const Json& r : *after) {
+        if (!text.empty()) text += '/';
+        if (r.is_number_integer()) {
+            text += std::to_string(r.get<std::int64_t>());
+            ++stored;
+        } else {
+            text += '?';
         }
     }
-    row.outcome = OutcomeText(device.value("outcome", "failed"));
-    row.state = StateText(device.value("state", "unknown"));
-    row.seconds = Seconds(device);
+    if (calibrate == "ok") return text;
+    // A calibration that ended before its first measurement leaves the
+    // references the device had when it was connected.
+    const bool untouched = static_cast<std::size_t>(stored) == after->size() &&
+                           device.contains("references_before") &&
+                           device["references_before"] == *after;
+    return stored == 0 || untouched ? FailedText(calibrate) : text;
+}
+
+}  // namespace
+
+SummaryRow SummaryRowOf(const Json& device) {
+    SummaryRow row;
+    const Json none = Json::object();
+    const Json& d = device.is_object() ? device : none;
+    const auto port = d.find("port_id");
+    row.portId = port != d.end() && port->is_number_unsigned() ? port->get<std::uint32_t>() : 0;
+    const auto id = d.find("device_id");
+    row.deviceId = id != d.end() && id->is_number_integer()
+                       ? std::to_string(id->get<std::int64_t>())
+                       : std::string("-");
+    const std::string before = TextField(d, "firmware_before");
+    const std::string after = TextField(d, "firmware_after");
+    row.firmware = before.empty() ? "-" : before == after ? before : before + " -> " + after;
+    const auto stepsField = d.find("steps");
+    const Json steps =
+        stepsField != d.end() && stepsField->is_array() ? *stepsField : Json::array();
+    row.settings = SettingsText(d, steps);
+    row.references = ReferencesText(d, steps);
+    const std::string outcome = TextField(d, "outcome");
+    row.outcome = OutcomeText(outcome.empty() ? "failed" : outcome);
+    const std::string state = TextField(d, "state");
+    row.state = StateText(state.empty() ? "unknown" : state);
+    row.seconds = Seconds(d);
     return row;
 }
 

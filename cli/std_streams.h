@@ -31,6 +31,22 @@ bool IsTerminal(StdStream stream);
 // console that refuses it gets plain lines.
 bool CanRewriteOutputLine();
 
+struct TerminalSize {
+    int rows = 24;
+    int columns = 80;
+};
+
+// The size of the terminal standard output shows on, read anew at each call
+// so that a resized window is followed (Windows tells no resize). 80 x 24
+// when standard output is no terminal or the system does not say.
+TerminalSize OutputTerminalSize();
+
+// Writes `text` to standard output after what the C stream holds, in one
+// system call where the system takes it whole, so that a terminal shows a
+// redrawn screen at once: the C library's line buffering would give it a
+// call per line. False when the write failed.
+bool WriteOutputAtOnce(const std::string& text);
+
 // True when standard output and standard error lead to the same file,
 // terminal or pipe.
 bool OutputAndErrorShareDestination();

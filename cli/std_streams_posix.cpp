@@ -1,7 +1,10 @@
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #include "cli/std_streams.h"
 
@@ -34,6 +37,28 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 bool IsTerminal(StdStream stream) { return isatty(Descriptor(stream)) != 0; }
 
 bool CanRewriteOutputLine() { return IsTerminal(StdStream::kOut); }
+
+TerminalSize OutputTerminalSize() {
+    TerminalSize size;
+    winsize window{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0) {
+        size.rows = window.ws_row;
+        size.columns = window.ws_col;
+    }
+    return size;
+}
+
+bool WriteOutputAtOnce(const std::string& text) {
+    if (std::fflush(stdout) != 0) return false;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
 
 bool OutputAndErrorShareDestination() {
     struct stat a {};

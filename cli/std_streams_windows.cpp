@@ -111,6 +111,29 @@ bool CanRewriteOutputLine() {
     return true;
 }
 
+TerminalSize OutputTerminalSize() {
+    TerminalSize size;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    // The visible window, not the buffer, which is often thousands of lines.
+    if (GetConsoleScreenBufferInfo(Handle(StdStream::kOut), &info)) {
+        const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+        const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+        if (rows > 0 && columns > 0) {
+            size.rows = rows;
+            size.columns = columns;
+        }
+    }
+    return size;
+}
+
+bool WriteOutputAtOnce(const std::string& text) {
+    // The console's stream is fully buffered (PrepareProcess): one flush
+    // hands it the whole text.
+    if (std::fflush(stdout) != 0) return false;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return false;
+    return std::fflush(stdout) == 0;
+}
+
 bool OutputAndErrorShareDestination() {
     const HANDLE out = Handle(StdStream::kOut);
     const HANDLE err = Handle(StdStream::kErr);
