@@ -408,6 +408,20 @@ int BlocksSent(const std::string& trace) {
     return std::max(writes - 1, 0);
 }
 
+// Waits (at most a minute) until the program's output file holds each of
+// `parts`.
+void WaitForOutput(const std::string& file, const std::vector<std::string>& parts) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto all = [&] {
+        const std::string text = ReadWholeFile(file);
+        return std::all_of(parts.begin(), parts.end(),
+                           [&](const std::string& p) { return text.find(p) != std::string::npos; });
+    };
+    while (std::chrono::steady_clock::now() < deadline && !all()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // SIGTERM to the parent while two adapters are in mid-update and a third
 // waits for its turn: the parent passes it on once, each update stops between
 // two blocks and leaves its device in the bootloader, the third adapter is
@@ -540,12 +554,7 @@ TEST(CliProvision, AStopBeforeTheLastStepEndsIsAStop) {
         ProgramProcess run({"--simulate=" + bench, "--realtime", "--yes", "provision", "--settings",
                             settings, "--calibrate", "--log", log},
                            ProgramOutput::kMerged, out);
-        const std::string started = std::string("1001: ") + step + " ...";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline &&
-               ReadWholeFile(out).find(started) == std::string::npos) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        WaitForOutput(out, {std::string("1001: ") + step + " ..."});
         run.signal(SIGTERM);
         ASSERT_EQ(run.wait(), 128 + SIGTERM) << ReadWholeFile(out);
         const std::string text = ReadWholeFile(out);
@@ -586,12 +595,7 @@ TEST(CliProvision, CtrlZStopsAndContinuesTheChildrenWithTheParent) {
     ProgramProcess run(
         {"--simulate=" + bench, "--realtime", "--yes", "provision", "--calibrate", "--log", log},
         ProgramOutput::kMerged, out);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline &&
-           (ReadWholeFile(out).find("1001: connect ...") == std::string::npos ||
-            ReadWholeFile(out).find("1002: connect ...") == std::string::npos)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitForOutput(out, {"1001: connect ...", "1002: connect ..."});
     const std::vector<long long> children = ChildrenOf(run.processId());
     ASSERT_EQ(children.size(), 2u);
     run.signal(SIGTSTP);
@@ -600,6 +604,7 @@ TEST(CliProvision, CtrlZStopsAndContinuesTheChildrenWithTheParent) {
         return std::all_of(children.begin(), children.end(),
                            [](long long child) { return ProcessState(child) == 'T'; });
     };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline && !stopped()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -621,11 +626,7 @@ TEST(CliProvision, AStopAfterTheLastAdaptersWorkKeepsTheRunsOutcome) {
     ProgramProcess run(
         {"--simulate=" + bench, "--realtime", "--yes", "provision", "--calibrate", "--log", log},
         ProgramOutput::kMerged, out);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline &&
-           ReadWholeFile(out).find("1001: restart ...") == std::string::npos) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitForOutput(out, {"1001: restart ..."});
     run.signal(SIGTERM);
     ASSERT_EQ(run.wait(), kExitOk) << ReadWholeFile(out);
     const std::string text = ReadWholeFile(out);
