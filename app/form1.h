@@ -40,7 +40,7 @@
 #include "core/link/frames.h"
 #include "core/link/link.h"
 #include "core/log.h"
-#include "core/program_values.h"
+#include "core/settings/program_values.h"
 #include "core/settings/status_block.h"
 
 class QCheckBox;

@@ -10,7 +10,7 @@
 #include "backends/sim/bench_keep.h"
 #include "backends/sim/sim_ftdi.h"
 #include "backends/trace/trace_ftdi.h"
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 #include "core/text/translate.h"
 #ifdef ZAZODUR_HAVE_LIBFTDI
 #include "backends/libftdi/libftdi_api.h"

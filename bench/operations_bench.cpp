@@ -21,7 +21,7 @@
 #include "core/link/connect.h"
 #include "core/link/link.h"
 #include "core/log.h"
-#include "core/program_values.h"
+#include "core/settings/program_values.h"
 #include "core/settings/settings_exchange.h"
 #include "core/update/block_transfer.h"
 #include "core/update/firmware_update.h"

@@ -8,7 +8,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/service_args.h"
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 #include "core/link/frames.h"
 #include "core/text/translate.h"
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "cli/provision_process.h"
-#include "core/platform/system_error_text.h"
+#include "core/files/system_error_text.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "cli/provision_process.h"
-#include "core/platform/system_error_text.h"
+#include "core/files/system_error_text.h"
 #include "core/platform/wide_text.h"
 #include "core/platform/windows_process.h"
 

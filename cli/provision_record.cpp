@@ -7,7 +7,7 @@
 
 #include "cli/provision_view.h"
 #include "core/files/record_log.h"
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 #include "core/link/link.h"
 #include "core/platform/host_name.h"
 #include "core/platform/user_folders.h"

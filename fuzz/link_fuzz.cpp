@@ -11,7 +11,7 @@
 #include "core/link/connect.h"
 #include "core/link/frames.h"
 #include "core/link/link.h"
-#include "core/program_values.h"
+#include "core/settings/program_values.h"
 #include "core/service/calibration.h"
 #include "core/service/eeprom_cells.h"
 #include "core/service/version_info.h"

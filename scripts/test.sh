@@ -8,6 +8,8 @@ zazodur_install_deps
 # Every C++ source as .clang-format lays it out (the build folders aside).
 (cd "$zazodur_root" && find app backends bench cli core fuzz tests \( -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format-14 --dry-run --Werror)
+# Every include as docs/hacking.md allows it (core's floors among it).
+"$zazodur_root/scripts/check-includes.sh"
 zazodur_build "$zazodur_root/build" -DZAZODUR_BUILD_TESTS=ON
 cd "$zazodur_root/build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"

@@ -12,7 +12,7 @@
 
 #include "backends/sim/bench_config.h"
 #include "core/files/ini_file.h"
-#include "core/files/regular_file.h"
+#include "core/files/text_file.h"
 #include "core/link/chip_id.h"
 #include "core/settings/settings_record.h"
 #include "core/text/translate.h"

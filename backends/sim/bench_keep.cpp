@@ -10,7 +10,7 @@
 
 #include "backends/sim/bench_config.h"
 #include "core/files/ini_file.h"
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 #include "core/platform/user_folders.h"
 #include "core/settings/device_cells.h"
 #include "core/settings/settings_record.h"

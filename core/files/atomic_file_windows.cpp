@@ -13,8 +13,8 @@
 
 #include "core/files/atomic_file.h"
 #include "core/files/atomic_file_platform.h"
-#include "core/files/utf8_path.h"
-#include "core/platform/system_error_text.h"
+#include "core/platform/utf8_path.h"
+#include "core/files/system_error_text.h"
 #include "core/platform/wide_text.h"
 #include "core/text/translate.h"
 

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "core/files/file_lock_platform.h"
-#include "core/platform/system_error_text.h"
+#include "core/files/system_error_text.h"
 #include "core/platform/wide_text.h"
 #include "core/text/translate.h"
 

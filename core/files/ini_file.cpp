@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/files/atomic_file.h"
-#include "core/files/regular_file.h"
+#include "core/files/text_file.h"
 #include "core/text/text_encoding.h"
 #include "core/text/translate.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "core/files/record_log_platform.h"
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 #include "core/text/translate.h"
 
 namespace zaz {

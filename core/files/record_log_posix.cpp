@@ -6,8 +6,8 @@
 #include <cerrno>
 
 #include "core/files/record_log_platform.h"
-#include "core/files/regular_file.h"
-#include "core/platform/system_error_text.h"
+#include "core/platform/regular_file.h"
+#include "core/files/system_error_text.h"
 #include "core/text/translate.h"
 
 namespace zaz::record_log {

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 #include "core/platform/environment.h"
 #include "core/platform/user_folders.h"
 

@@ -13,7 +13,7 @@
 
 #include "core/link/link.h"
 #include "core/log.h"
-#include "core/program_values.h"
+#include "core/settings/program_values.h"
 
 namespace zaz {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/log.h"
-#include "core/program_values.h"
+#include "core/settings/program_values.h"
 
 namespace zaz {
 

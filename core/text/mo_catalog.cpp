@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/files/regular_file.h"
+#include "core/platform/regular_file.h"
 
 namespace zaz {
 namespace {
@@ -104,8 +104,8 @@ bool MoCatalog::parse(std::string_view bytes) {
 
 bool MoCatalog::load(const std::string& path) {
     std::string bytes;
-    std::string error;
-    if (!ReadTextFile(path, kMaxCatalogBytes, bytes, error)) {
+    FileFault fault;
+    if (!ReadRegularFile(path, kMaxCatalogBytes, bytes, fault)) {
         clear();
         return false;
     }

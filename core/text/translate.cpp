@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 #include "core/text/translate_platform.h"
 
 namespace zaz {

@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 #include "core/text/mo_catalog.h"
 #include "core/text/translate.h"
 #include "core/text/translate_platform.h"

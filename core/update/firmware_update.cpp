@@ -2,7 +2,7 @@
 
 #include <istream>
 
-#include "core/files/regular_file.h"
+#include "core/files/text_file.h"
 #include "core/link/frames.h"
 #include "core/text/translate.h"
 
@@ -115,10 +115,10 @@ ImageLoad ReadUpdateImage(const std::string& path, UpdateImage& image,
                           std::vector<std::string>* messages, const AreaInit& initArea) {
     // Binary: the reader itself reads CR LF as one line end. Only a regular
     // file is read: a FIFO or a device could block or never end.
-    std::string reason;
-    const int fd = OpenRegularFile(path, reason);
+    FileFault fault;
+    const int fd = OpenRegularFile(path, fault);
     if (fd < 0) {
-        if (messages) messages->push_back(reason);
+        if (messages) messages->push_back(FileFaultText(fault));
         return ImageLoad::CannotOpen;
     }
     FileReadBuffer buffer(fd);

@@ -10,7 +10,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/suggest.h"
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/program_process.h"
 

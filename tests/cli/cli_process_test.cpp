@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cli/exit_codes.h"
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 #include "tests/cli/program_process.h"
 #include "tests/common/test_files.h"
 

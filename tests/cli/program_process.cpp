@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <random>
 
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 #include "tests/common/test_files.h"
 
 namespace zaz::cli {

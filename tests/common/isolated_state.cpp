@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 #include "core/platform/environment.h"
 #include "tests/common/test_files.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 #include "core/platform/environment.h"
 
 #ifdef _WIN32

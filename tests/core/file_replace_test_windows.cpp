@@ -18,7 +18,7 @@
 #include "core/files/atomic_file.h"
 #include "core/files/file_lock.h"
 #include "core/files/ini_file.h"
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 #include "core/platform/environment.h"
 #include "tests/common/test_files.h"
 

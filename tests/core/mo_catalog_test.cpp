@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 #include "core/text/translate.h"
 
 namespace zaz {

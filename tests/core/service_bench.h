@@ -12,7 +12,7 @@
 #include "backends/trace/trace_ftdi.h"
 #include "core/link/connect.h"
 #include "core/link/link.h"
-#include "core/program_values.h"
+#include "core/settings/program_values.h"
 #include "tests/core/fake_ftdi.h"
 
 namespace zaz::test {

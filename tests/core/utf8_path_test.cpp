@@ -1,4 +1,4 @@
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/files/regular_file.h"
+#include "core/files/text_file.h"
 
 namespace zaz {
 namespace {

@@ -3,10 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
-#include "core/files/regular_file.h"
-#include "core/text/translate.h"
+#include "core/platform/regular_file.h"
 
 namespace zaz {
 
@@ -14,20 +12,27 @@ FileDescriptor::~FileDescriptor() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int OpenRegularFile(const std::string& path, std::string& reason) {
+namespace {
+
+FileFault SystemFault() { return {FileFault::Kind::kSystem, static_cast<unsigned long>(errno)}; }
+
+}  // namespace
+
+int OpenRegularFile(const std::string& path, FileFault& fault) {
     // Non-blocking, so that opening a FIFO without a writer returns at once.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
-        reason = std::strerror(errno);
+        fault = SystemFault();
         return -1;
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
-        reason = std::strerror(errno);
+        fault = SystemFault();
         return -1;
     }
     if (!S_ISREG(info.st_mode)) {
-        reason = S_ISDIR(info.st_mode) ? Tr("ist ein Ordner") : Tr("ist keine gewöhnliche Datei");
+        fault = {S_ISDIR(info.st_mode) ? FileFault::Kind::kFolder : FileFault::Kind::kNotRegular,
+                 0};
         return -1;
     }
     const int flags = ::fcntl(fd.get(), F_GETFL);
@@ -35,20 +40,20 @@ int OpenRegularFile(const std::string& path, std::string& reason) {
     return fd.release();
 }
 
-std::int64_t ReadFromFile(int fd, char* buffer, std::size_t size, std::string& reason) {
+std::int64_t ReadFromFile(int fd, char* buffer, std::size_t size, FileFault& fault) {
     while (true) {
         const ssize_t got = ::read(fd, buffer, size);
         if (got >= 0) return got;
         if (errno == EINTR) continue;
-        reason = std::strerror(errno);
+        fault = SystemFault();
         return -1;
     }
 }
 
-bool SizeOfFile(int fd, std::uint64_t& size, std::string& reason) {
+bool SizeOfFile(int fd, std::uint64_t& size, FileFault& fault) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        reason = std::strerror(errno);
+        fault = SystemFault();
         return false;
     }
     size = static_cast<std::uint64_t>(info.st_size);

@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/files/regular_file.h"
-#include "core/platform/system_error_text.h"
+#include "core/platform/regular_file.h"
 #include "core/platform/wide_text.h"
-#include "core/text/translate.h"
 
 namespace zaz {
 namespace {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+FileFault SystemFault() { return {FileFault::Kind::kSystem, GetLastError()}; }
 
 }  // namespace
 
@@ -24,7 +24,7 @@ FileDescriptor::~FileDescriptor() {
     if (fd_ >= 0) ::_close(fd_);  // closes the system handle as well
 }
 
-int OpenRegularFile(const std::string& path, std::string& reason) {
+int OpenRegularFile(const std::string& path, FileFault& fault) {
     // Others may go on reading, writing, renaming or deleting it meanwhile,
     // as on POSIX systems. FILE_FLAG_BACKUP_SEMANTICS opens a folder too, so
     // that it is told apart from a missing file.
@@ -32,39 +32,39 @@ int OpenRegularFile(const std::string& path, std::string& reason) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        reason = LastErrorText();
+        fault = SystemFault();
         return -1;
     }
     BY_HANDLE_FILE_INFORMATION info{};
     const DWORD type = GetFileType(file);
     const bool known = type == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info);
     if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        reason = known ? Tr("ist ein Ordner") : Tr("ist keine gewöhnliche Datei");
+        fault = {known ? FileFault::Kind::kFolder : FileFault::Kind::kNotRegular, 0};
         CloseHandle(file);
         return -1;
     }
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
-        reason = Tr("zu viele offene Dateien");
+        fault = {FileFault::Kind::kTooManyOpen, 0};
         CloseHandle(file);
     }
     return fd;
 }
 
-std::int64_t ReadFromFile(int fd, char* buffer, std::size_t size, std::string& reason) {
+std::int64_t ReadFromFile(int fd, char* buffer, std::size_t size, FileFault& fault) {
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD got = 0;
     if (!ReadFile(HandleOf(fd), buffer, chunk, &got, nullptr)) {
-        reason = LastErrorText();
+        fault = SystemFault();
         return -1;
     }
     return got;
 }
 
-bool SizeOfFile(int fd, std::uint64_t& size, std::string& reason) {
+bool SizeOfFile(int fd, std::uint64_t& size, FileFault& fault) {
     LARGE_INTEGER length{};
     if (!GetFileSizeEx(HandleOf(fd), &length)) {
-        reason = LastErrorText();
+        fault = SystemFault();
         return false;
     }
     size = static_cast<std::uint64_t>(length.QuadPart);

@@ -3,7 +3,7 @@
 #endif
 #include <windows.h>
 
-#include "core/platform/system_error_text.h"
+#include "core/files/system_error_text.h"
 #include "core/platform/wide_text.h"
 #include "core/text/translate.h"
 

@@ -1,4 +1,4 @@
-#include "core/files/utf8_path.h"
+#include "core/platform/utf8_path.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/platform/system_error_text.h"
+#include "core/files/system_error_text.h"
 
 namespace zaz {
 

@@ -10,6 +10,21 @@
 
 namespace zaz {
 
+// Why a file could not be opened or read; the caller words it
+// (FileFaultText in core/files/text_file.h).
+struct FileFault {
+    enum class Kind {
+        kNone,
+        kSystem,       // a failed system call: `code` is errno or GetLastError()
+        kFolder,       // the name is a folder
+        kNotRegular,   // a device, a FIFO or another kind of file
+        kTooManyOpen,  // no descriptor left for the open handle
+        kTooBig,       // larger than `code` bytes
+    };
+    Kind kind = Kind::kNone;
+    unsigned long code = 0;
+};
+
 // An open descriptor that closes when it goes out of scope; -1 holds none.
 class FileDescriptor {
 public:
@@ -30,22 +45,21 @@ private:
     int fd_ = -1;
 };
 
-// An open descriptor (blocking, close-on-exec), or -1 with a translated
-// `reason`. `path` is UTF-8.
-int OpenRegularFile(const std::string& path, std::string& reason);
+// An open descriptor (blocking, close-on-exec), or -1 with `fault` set.
+// `path` is UTF-8.
+int OpenRegularFile(const std::string& path, FileFault& fault);
 
 // Reads at most `size` bytes from `fd`, going on after an interruption: the
-// count read, 0 at the end of the file, -1 on failure with `reason` set.
-std::int64_t ReadFromFile(int fd, char* buffer, std::size_t size, std::string& reason);
+// count read, 0 at the end of the file, -1 on failure with `fault` set.
+std::int64_t ReadFromFile(int fd, char* buffer, std::size_t size, FileFault& fault);
 
 // The size of the open file `fd`.
-bool SizeOfFile(int fd, std::uint64_t& size, std::string& reason);
+bool SizeOfFile(int fd, std::uint64_t& size, FileFault& fault);
 
-// Reads a regular file of at most `maxBytes` bytes; a folder, device or FIFO
-// is refused without reading from it. `error` is a translated message naming
-// the file and why.
-bool ReadTextFile(const std::string& path, std::size_t maxBytes, std::string& out,
-                  std::string& error);
+// Reads a regular file of at most `maxBytes` bytes into `out`; a folder,
+// device or FIFO is refused without reading from it.
+bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& out,
+                     FileFault& fault);
 
 // A read buffer over a descriptor that it owns and closes.
 class FileReadBuffer : public std::streambuf {
