@@ -105,4 +105,16 @@ inline constexpr std::size_t kMaxBenchFileBytes = std::size_t{1} << 20;
 bool LoadBenchFile(const std::string& path, BenchConfig& out, std::string& error);
 bool ParseBenchText(std::string_view text, BenchConfig& out, std::string& error);
 
+// A key of a bench file section: every name the reader accepts, as
+// docs/bench.md and the fuzzing dictionary must show it.
+struct BenchFileKey {
+    std::string section;  // "adapterN" or "deviceN"
+    std::string name;     // "cell.A" stands for cell.0 to cell.255
+    std::string start;    // what every key of the name starts with: the name, or "cell."
+};
+inline constexpr std::string_view kBenchCellKeyPrefix = "cell.";
+// The keys of the reader's key tables and those it reads by hand, in the
+// order it reads them.
+std::vector<BenchFileKey> BenchFileKeys();
+
 }  // namespace zaz

@@ -79,6 +79,7 @@ public:
 
     // The key's entry (marked as used), or null.
     const BenchKey* find(std::string_view key) {
+        if (asked_) asked_->emplace_back(key);
         const auto found = index_.find(Lower(key));
         if (found == index_.end()) return nullptr;
         used_[found->second] = true;
@@ -86,6 +87,9 @@ public:
     }
 
     const std::vector<BenchKey>& keys() const { return section_.keys; }
+
+    // From now on notes every key name that a reader asks for in `asked`.
+    void noteAskedKeys(std::vector<std::string>& asked) { asked_ = &asked; }
 
     void fail(const BenchKey& key, const std::string& message) { fail(key.line, message); }
     void fail(const std::string& message) { fail(section_.line, message); }
@@ -109,6 +113,7 @@ private:
     std::unordered_map<std::string, std::size_t> index_;  // lower-case name -> keys[i]
     std::vector<bool> used_;
     std::string& error_;
+    std::vector<std::string>* asked_ = nullptr;
 };
 
 // ---- Key tables ----
@@ -286,8 +291,9 @@ void ReadSettingsFields(SectionReader& in, DeviceConfig& device) {
 // "cell.A = V", applied after the named settings.
 void ReadCellKeys(SectionReader& in, DeviceConfig& device) {
     for (const BenchKey& key : in.keys()) {
-        if (Lower(key.name).rfind("cell.", 0) != 0) continue;
-        const auto cell = IniFile::parseInteger(std::string_view(key.name).substr(5));
+        if (Lower(key.name).rfind(kBenchCellKeyPrefix, 0) != 0) continue;
+        const auto cell =
+            IniFile::parseInteger(std::string_view(key.name).substr(kBenchCellKeyPrefix.size()));
         if (!cell || *cell < 0 || *cell > 255) {
             in.fail(key, Tr("\"%s\": die Zellen heißen cell.0 bis cell.255", key.name));
             return;
@@ -325,6 +331,23 @@ DeviceConfig ReadDevice(SectionReader& in) {
     ReadCellKeys(in, device);
     ReadStuckCells(in, device);
     return device;
+}
+
+// Adds each name that `read` asks for in an empty section once to `keys`.
+template <typename Read>
+void AddKeysAskedBy(const std::string& section, Read read, std::vector<BenchFileKey>& keys) {
+    const BenchSection empty;
+    std::string error;
+    SectionReader in(empty, error);
+    std::vector<std::string> asked;
+    in.noteAskedKeys(asked);
+    read(in);
+    for (const std::string& key : asked) {
+        const auto same = [&](const BenchFileKey& k) {
+            return k.section == section && k.name == key;
+        };
+        if (std::ranges::none_of(keys, same)) keys.push_back({section, key, key});
+    }
 }
 
 // ---- Sections ----
@@ -403,6 +426,17 @@ bool ParseBenchText(std::string text, BenchConfig& out, std::string& error) {
 }
 
 }  // namespace
+
+std::vector<BenchFileKey> BenchFileKeys() {
+    std::vector<BenchFileKey> keys;
+    AddKeysAskedBy(
+        "adapterN", [](SectionReader& in) { ReadAdapter(in, 0); }, keys);
+    AddKeysAskedBy(
+        "deviceN", [](SectionReader& in) { ReadDevice(in); }, keys);
+    // ReadCellKeys finds its keys by their start rather than asking for them.
+    keys.push_back({"deviceN", std::string(kBenchCellKeyPrefix) + "A", kBenchCellKeyPrefix});
+    return keys;
+}
 
 bool ParseBenchText(std::string_view text, BenchConfig& out, std::string& error) {
     return ParseBenchText(std::string(text), out, error);

@@ -10,6 +10,7 @@
 #include "backends/sim/bench_config.h"
 #include "core/link/link.h"
 #include "core/settings/device_cells.h"
+#include "tests/common/test_files.h"
 
 namespace zaz {
 namespace {
@@ -41,6 +42,28 @@ TEST(BenchFile, DefaultBenchIsOneCalibratedMeasuringDevice) {
     EXPECT_EQ(device.requiredVersion, 54);
     EXPECT_LE(device.cells[6] + 2, device.cells[7]);  // on level below off level
     EXPECT_FALSE(device.faults.silent);
+}
+
+// Every key the reader accepts stands in its section's table of
+// docs/bench.md and in the fuzzing dictionary, so neither can fall behind
+// the reader.
+TEST(BenchFile, EveryKeyIsDocumentedAndInTheFuzzDictionary) {
+    const auto root = std::filesystem::path(__FILE__).parent_path() / "../..";
+    const std::string docs = test::ReadWholeFile((root / "docs/bench.md").string());
+    const std::string dict = test::ReadWholeFile((root / "fuzz/dict/bench_file.dict").string());
+    ASSERT_FALSE(docs.empty());
+    ASSERT_FALSE(dict.empty());
+    const std::vector<BenchFileKey> keys = BenchFileKeys();
+    EXPECT_GT(keys.size(), 50u);  // both tables, the settings names and the rest
+    for (const BenchFileKey& key : keys) {
+        const std::size_t heading = docs.find("### `[" + key.section + "]`");
+        ASSERT_NE(heading, std::string::npos) << key.section;
+        const std::string table = docs.substr(heading, docs.find("\n#", heading) - heading);
+        EXPECT_NE(table.find("`" + key.name + "`"), std::string::npos)
+            << key.name << " is missing in docs/bench.md under [" << key.section << "]";
+        EXPECT_NE(dict.find("\n\"" + key.start + "\"\n"), std::string::npos)
+            << key.start << " is missing in fuzz/dict/bench_file.dict";
+    }
 }
 
 TEST(BenchFile, ExampleFileGivesTwoUsableAdaptersAndFaults) {
