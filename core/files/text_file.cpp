@@ -12,7 +12,7 @@ std::string FileFaultText(const FileFault& fault) {
         case FileFault::Kind::kNone:
             break;
         case FileFault::Kind::kSystem:
-            return ErrorText(fault.code);
+            return ErrorText(static_cast<unsigned long>(fault.code));
         case FileFault::Kind::kFolder:
             return Tr("ist ein Ordner");
         case FileFault::Kind::kNotRegular:
@@ -20,7 +20,7 @@ std::string FileFaultText(const FileFault& fault) {
         case FileFault::Kind::kTooManyOpen:
             return Tr("zu viele offene Dateien");
         case FileFault::Kind::kTooBig:
-            return Tr("größer als %d Bytes", static_cast<std::uint64_t>(fault.code));
+            return Tr("größer als %d Bytes", fault.code);
     }
     return {};
 }

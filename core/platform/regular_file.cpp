@@ -24,7 +24,7 @@ bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string&
                      FileFault& fault) {
     const FileDescriptor fd(OpenRegularFile(path, fault));
     if (!fd) return false;
-    const FileFault tooBig{FileFault::Kind::kTooBig, static_cast<unsigned long>(maxBytes)};
+    const FileFault tooBig{FileFault::Kind::kTooBig, maxBytes};
     std::uint64_t size = 0;
     if (!SizeOfFile(fd.get(), size, fault)) return false;
     if (size > maxBytes) {

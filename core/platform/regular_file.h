@@ -22,7 +22,7 @@ struct FileFault {
         kTooBig,       // larger than `code` bytes
     };
     Kind kind = Kind::kNone;
-    unsigned long code = 0;
+    std::uint64_t code = 0;
 };
 
 // An open descriptor that closes when it goes out of scope; -1 holds none.

@@ -14,7 +14,7 @@ FileDescriptor::~FileDescriptor() {
 
 namespace {
 
-FileFault SystemFault() { return {FileFault::Kind::kSystem, static_cast<unsigned long>(errno)}; }
+FileFault SystemFault() { return {FileFault::Kind::kSystem, static_cast<std::uint64_t>(errno)}; }
 
 }  // namespace
 
