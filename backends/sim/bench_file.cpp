@@ -335,7 +335,7 @@ DeviceConfig ReadDevice(SectionReader& in) {
 
 // Adds each name that `read` asks for in an empty section once to `keys`.
 template <typename Read>
-void AddKeysAskedBy(const std::string& section, Read read, std::vector<BenchFileKey>& keys) {
+void AddKeysAskedBy(std::vector<BenchFileKey>& keys, const std::string& section, Read read) {
     const BenchSection empty;
     std::string error;
     SectionReader in(empty, error);
@@ -429,12 +429,11 @@ bool ParseBenchText(std::string text, BenchConfig& out, std::string& error) {
 
 std::vector<BenchFileKey> BenchFileKeys() {
     std::vector<BenchFileKey> keys;
-    AddKeysAskedBy(
-        "adapterN", [](SectionReader& in) { ReadAdapter(in, 0); }, keys);
-    AddKeysAskedBy(
-        "deviceN", [](SectionReader& in) { ReadDevice(in); }, keys);
+    AddKeysAskedBy(keys, "adapterN", [](SectionReader& in) { ReadAdapter(in, 0); });
+    AddKeysAskedBy(keys, "deviceN", [](SectionReader& in) { ReadDevice(in); });
     // ReadCellKeys finds its keys by their start rather than asking for them.
-    keys.push_back({"deviceN", std::string(kBenchCellKeyPrefix) + "A", kBenchCellKeyPrefix});
+    const std::string cell(kBenchCellKeyPrefix);
+    keys.push_back({"deviceN", cell + "A", cell});
     return keys;
 }
 
