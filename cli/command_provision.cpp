@@ -10,7 +10,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -30,7 +32,11 @@
 #include "cli/settings_steps.h"
 #include "cli/std_streams.h"
 #include "core/link/adapter_search.h"
+#include "core/files/record_log.h"
+#include "core/platform/utf8_path.h"
 #include "core/link/link.h"
+#include "core/platform/host_name.h"
+#include "core/platform/run_ids.h"
 #include "core/service/calibration.h"
 #include "core/settings/settings_exchange.h"
 #include "core/text/translate.h"
@@ -54,6 +60,8 @@ struct Slot {
     Json device;          // the child's final document; null until it arrives and once settled
     std::vector<std::string> errors;
     bool unreadable = false;  // a line of the child's that is no event of the expected form
+    std::string runId;        // made here, for the child's records and the parent's
+    std::string started;      // UTC, when its child started
     bool done = false;
     // Once the adapter is done: its record is in the log, and only what the
     // end of the run needs is kept.
@@ -70,20 +78,34 @@ struct StationLog {
     const RunFiles& files;
     bool keepDocuments;  // --json
     bool failed = false;
-    std::string error;  // the first failed write
+    std::string error;                   // the first failed write
+    std::vector<std::string> unwritten;  // records the log did not take, kept for stderr
+
+    // Appends one record; one the log does not take is kept whole.
+    void append(const Json& record) {
+        const std::string line = record.dump(-1, ' ', false, Json::error_handler_t::replace);
+        std::string reason;
+        if (AppendRecord(files.logFile, line, reason)) return;
+        if (!failed) error = reason;
+        failed = true;
+        unwritten.push_back(line);
+    }
 };
 
 // Appends the adapter's record and keeps the little the summary needs,
 // then lets its document go.
 void Settle(Slot& slot, StationLog& log) {
-    // The parent named the adapter; the child's word does not change that.
+    // The parent named the adapter and its run; the child's word does not
+    // change that.
     slot.device["port_id"] = slot.adapter.portId;
     if (!slot.adapter.serialNumber.empty()) slot.device["serial"] = slot.adapter.serialNumber;
-    std::string error;
-    if (!AppendStationRecord(log.files, slot.device, error) && !log.failed) {
-        log.failed = true;
-        log.error = error;
+    slot.device["run_id"] = slot.runId;
+    if (!slot.device.contains("started")) {
+        slot.device["started"] = slot.started.empty() ? Json(nullptr) : Json(slot.started);
     }
+    // A child that wrote its own end record holds the truth; the parent
+    // writes the records of adapters without one.
+    if (!slot.device.value("journaled", false)) log.append(StationRecord(log.files, slot.device));
     slot.row = SummaryRowOf(slot.device);
     slot.outcome = slot.device.value("outcome", "failed");
     slot.exitStatus = slot.device.value("exit_status", kExitDevice);
@@ -126,6 +148,14 @@ private:
     std::deque<Message> queue_;
 };
 
+// The SHA-256 of a file's bytes as read (what sha256sum prints).
+std::string FileSha256(const std::string& path) {
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    return Sha256Hex(bytes.data(), bytes.size());
+}
+
 // Reads and checks the run's files once: every child gets what was checked.
 int ReadRunFiles(CliSession& session, const ProvisionPlan& plan, RunFiles& files,
                  std::optional<CheckedSettings>& settings) {
@@ -149,6 +179,7 @@ int ReadRunFiles(CliSession& session, const ProvisionPlan& plan, RunFiles& files
             return kExitFile;
         }
         settings = std::move(checked);
+        files.settingsSha256 = FileSha256(plan.settingsFile);
     }
     return kExitOk;
 }
@@ -230,14 +261,16 @@ int AskOnce(CliSession& session, const ProvisionPlan& plan, std::size_t adapters
 
 // What the child of `adapter` gets on its standard input.
 ChildPlan ChildPlanFor(const CliSession& session, const ProvisionPlan& plan, const RunFiles& files,
-                       const std::optional<CheckedSettings>& settings,
-                       const FoundAdapter& adapter) {
+                       const std::optional<CheckedSettings>& settings, const Slot& slot) {
     const CliOptions& options = session.options;
+    const FoundAdapter& adapter = slot.adapter;
     ChildPlan child;
     child.plan = plan;
     child.target = ProvisionChildTarget{adapter.portId, adapter.serialNumber, adapter.location,
                                         files.imageSha256};
     child.settings = settings;
+    child.journal = ChildJournal{files.logFile, slot.runId,         files.batchId,
+                                 files.station, files.operatorName, files.settingsSha256};
     child.language = CurrentLanguage();
     child.simulate = options.backend.simulate;
     child.benchFile = options.backend.benchFile;
@@ -330,6 +363,7 @@ void ParentRun::failStart(Slot& slot, const std::string& line) {
 void ParentRun::start(std::size_t index) {
     Slot& slot = slots_[index];
     slot.view.started = true;
+    slot.started = UtcNow();
     std::string error;
     slot.child = StartChild(ChildProgram(s_.options.programPath), {kProvisionChildCommand}, error);
     if (!slot.child) {
@@ -352,8 +386,7 @@ void ParentRun::start(std::size_t index) {
         return;
     }
     ++running_;
-    slot.child->sendInput(
-        ChildPlanDocument(ChildPlanFor(s_, plan_, files_, settings_, slot.adapter)));
+    slot.child->sendInput(ChildPlanDocument(ChildPlanFor(s_, plan_, files_, settings_, slot)));
 }
 
 void ParentRun::handleEvent(Slot& slot, const Json& event) {
@@ -377,6 +410,9 @@ void ParentRun::handleEvent(Slot& slot, const Json& event) {
         slot.errors.push_back(event.value("text", ""));
         NoteError(slot.view, slot.errors.back());
         if (!view_.inPlace()) s_.fail(Format("%lu: %s", port, event.value("text", "")));
+    } else if (kind == "journal") {
+        // A record the child's write did not get into the log.
+        log_.append(event.at("record"));
     } else if (kind == "result") {
         slot.device = event.value("device", Json::object());
     }
@@ -601,6 +637,9 @@ int RunProvision(CliSession& session, const CommandArgs& args) {
         return status;
     }
     files.logFile = plan.logFile.empty() ? DefaultStationLog() : plan.logFile;
+    files.batchId = RandomUuid();
+    files.station = plan.station.empty() ? HostName() : plan.station;
+    files.operatorName = plan.operatorName.empty() ? LoginName() : plan.operatorName;
     if (LogClashes(session, plan, files.logFile)) return kExitFile;
     if (!CheckRecordLog(files.logFile, error)) {
         session.fail(error);
@@ -616,6 +655,7 @@ int RunProvision(CliSession& session, const CommandArgs& args) {
     for (std::size_t i = 0; i < found.size(); ++i) {
         slots[i].adapter = found[i];
         slots[i].view.portId = found[i].portId;
+        slots[i].runId = RandomUuid();
     }
     if (usable == 0 || (plan.expect && static_cast<int>(usable) != *plan.expect)) {
         // With no usable adapter the run is over before it began: the
@@ -649,6 +689,7 @@ int RunProvision(CliSession& session, const CommandArgs& args) {
         succeeded += slot.outcome == "ok" ? 1 : 0;
     }
     if (log.failed) session.fail(log.error);
+    for (const std::string& line : log.unwritten) session.fail(line);
     const bool terminal = session.data == &std::cout && IsTerminal(StdStream::kOut);
     ProvisionView::printSummary(
         *session.data, rows, terminal ? static_cast<std::size_t>(OutputTerminalSize().columns) : 0);

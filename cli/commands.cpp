@@ -51,7 +51,7 @@ const std::array kCommands{
     CliCommand{"provision",
                "[--firmware HEX] [--firmware-version VERSION] [--settings FILE] [--calibrate] "
                "[--tester ABC] [--date YYYY-MM-DD] [--ports all|ID,ID] [--expect N] [--jobs N] "
-               "[--log FILE]",
+               "[--log FILE] [--station NAME] [--operator NAME]",
                N_("jeden angeschlossenen Adapter parallel einrichten: Firmware, Einstellungen, "
                   "Kalibrierung; mit Stationsprotokoll"),
                0, 40, &RunProvision, &ProvisionFiles},

@@ -67,6 +67,10 @@ void PrintProvisionOptions(std::ostream& out) {
          Tr("höchstens N Adapter zugleich, von 1 bis %d (Vorgabe: alle)", kMaxProvisionJobs)},
         {"--log FILE",
          Tr("das Stationsprotokoll, an das jeder Lauf anhängt (Vorgabe: %s)", DefaultStationLog())},
+        {"--station NAME",
+         Tr("der Name der Station in jedem Eintrag (Vorgabe: der Name dieses Rechners)")},
+        {"--operator NAME",
+         Tr("wer an der Station arbeitet, in jedem Eintrag (Vorgabe: der Anmeldename)")},
         {"--trace FILE", Tr("eine Datei je Adapter: FILE mit .PORTID vor der Endung")},
     };
     out << Tr("Optionen:") << '\n';

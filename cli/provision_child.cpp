@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <iterator>
 #include <sstream>
 
@@ -13,7 +14,9 @@
 #include "cli/firmware_file.h"
 #include "cli/json_report.h"
 #include "cli/provision_plan.h"
+#include "cli/provision_record.h"
 #include "cli/settings_steps.h"
+#include "core/files/record_log.h"
 #include "core/link/one_adapter.h"
 #include "core/service/version_info.h"
 #include "core/text/translate.h"
@@ -28,15 +31,24 @@ using Json = nlohmann::ordered_json;
 
 // One JSON object per line, flushed, so the parent sees each event as it
 // happens and never half of one.
+// When the parent is gone (its end of the pipe closed), the next write
+// fails: the child then stops at its next safe point, as on SIGTERM, and
+// journals where it left its device.
 class EventLine {
 public:
     explicit EventLine(std::ostream& out) : out_(out) {}
     void emit(const Json& event) {
         out_ << event.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n' << std::flush;
+        if (!out_ && !parentGone_) {
+            parentGone_ = true;
+            NoteStopSignal(SIGTERM);
+        }
     }
+    bool parentGone() const { return parentGone_; }
 
 private:
     std::ostream& out_;
+    bool parentGone_ = false;
 };
 
 // The log of the single commands, as events; kept for the final document.
@@ -423,6 +435,36 @@ int FinishChildBackend(Backend& backend, EventLog& log, int status) {
     return status;
 }
 
+// The run's files and names, for this child's own records.
+RunFiles ChildRunFiles(const ChildPlan& child) {
+    RunFiles files;
+    files.firmwareFile = child.plan.firmwareFile;
+    files.imageSha256 = child.target.imageSha256;
+    files.settingsFile = child.plan.settingsFile;
+    files.settingsSha256 = child.journal.settingsSha256;
+    files.logFile = child.journal.logFile;
+    files.batchId = child.journal.batchId;
+    files.station = child.journal.station;
+    files.operatorName = child.journal.operatorName;
+    return files;
+}
+
+// Appends a record to the station log. A start record the log does not take
+// goes to the parent, which tries again and, failing that, keeps it whole on
+// its standard error; an end record the parent makes again from the final
+// document.
+bool Journal(const RunFiles& files, const Json& record, EventLine& events, EventLog& log,
+             bool handOver) {
+    std::string error;
+    if (AppendRecord(files.logFile, record.dump(-1, ' ', false, Json::error_handler_t::replace),
+                     error)) {
+        return true;
+    }
+    log.addError(error);
+    if (handOver) events.emit(Json{{"event", "journal"}, {"record", record}});
+    return false;
+}
+
 // The document of a child that ends before it touches its device.
 Json UntouchedDocument(const ChildPlan& child, int status, const EventLog& log) {
     return Json{{"port_id", child.target.portId},
@@ -451,6 +493,14 @@ int RunProvisionChild(std::istream& in, std::ostream& out, const std::string& pr
         return kExitDevice;
     }
     if (!child.language.empty()) UseLanguage(programDir, child.language);
+    // Journaled before the adapter's first action: a start without an end
+    // is a run that was interrupted.
+    const RunFiles files = ChildRunFiles(child);
+    const std::string started = UtcNow();
+    Journal(files,
+            StartRecord(files, child.journal.runId, started, child.target.portId,
+                        child.target.serialNumber),
+            events, log, true);
     CliOptions options = ChildOptions(child);
     VirtualClock virtualClock;
     SystemClock systemClock;
@@ -483,6 +533,16 @@ int RunProvisionChild(std::istream& in, std::ostream& out, const std::string& pr
             device = run.document(status, reportText.str());
         }
     }
+    if (events.parentGone()) {
+        log.addError(
+            Tr("Der Elternprozess ist nicht mehr da: der Lauf endete am nächsten "
+               "sicheren Punkt."));
+    }
+    device["run_id"] = child.journal.runId;
+    device["started"] = started;
+    device["log"] = log.lines;
+    // The child holds the truth of its run: it writes its own end record.
+    device["journaled"] = Journal(files, StationRecord(files, device), events, log, false);
     events.emit(Json{{"event", "result"}, {"device", device}});
     return status;
 }

@@ -76,7 +76,8 @@ bool ParseCount(const std::string& text, const char* option, int& count, std::st
 
 constexpr const char* kOptionNames[] = {
     "--firmware", "--firmware-version", "--settings", "--tester", "--date",
-    "--ports",    "--expect",           "--jobs",     "--log"};
+    "--ports",    "--expect",           "--jobs",     "--log",    "--station",
+    "--operator"};
 
 // The options whose empty value would silently mean "not given".
 bool EmptyValue(const std::vector<std::optional<std::string>>& values, std::string& error) {
@@ -143,11 +144,11 @@ bool ParseProvisionPlan(const CommandArgs& given, ProvisionPlan& plan, std::stri
     CommandArgs args = given;
     plan.calibrate = TakeFlag(args, "--calibrate");
     std::vector<std::optional<std::string>> v;
-    if (!ParseCommandOptions(
-            args,
-            {kOptionNames[0], kOptionNames[1], kOptionNames[2], kOptionNames[3], kOptionNames[4],
-             kOptionNames[5], kOptionNames[6], kOptionNames[7], kOptionNames[8]},
-            v)) {
+    if (!ParseCommandOptions(args,
+                             {kOptionNames[0], kOptionNames[1], kOptionNames[2], kOptionNames[3],
+                              kOptionNames[4], kOptionNames[5], kOptionNames[6], kOptionNames[7],
+                              kOptionNames[8], kOptionNames[9], kOptionNames[10]},
+                             v)) {
         error = Tr("Aufruf: %s", std::string("provision [--firmware HEX] [--settings FILE] "
                                              "[--calibrate] ..."));
         return false;
@@ -169,6 +170,8 @@ bool ParseProvisionPlan(const CommandArgs& given, ProvisionPlan& plan, std::stri
     }
     if (v[7] && !ParseCount(*v[7], "--jobs", plan.jobs, error)) return false;
     plan.logFile = v[8].value_or("");
+    plan.station = v[9].value_or("");
+    plan.operatorName = v[10].value_or("");
     return true;
 }
 
@@ -184,6 +187,12 @@ std::string ChildPlanDocument(const ChildPlan& c) {
              {"serial", c.target.serialNumber},
              {"location", c.target.location ? Json(*c.target.location) : Json(nullptr)},
              {"image_sha256", c.target.imageSha256},
+             {"log_file", c.journal.logFile},
+             {"run_id", c.journal.runId},
+             {"batch_id", c.journal.batchId},
+             {"station", c.journal.station},
+             {"operator", c.journal.operatorName},
+             {"settings_sha256", c.journal.settingsSha256},
              {"settings", c.settings ? SettingsJson(*c.settings) : Json(nullptr)},
              {"language", c.language},
              {"simulate", c.simulate},
@@ -212,6 +221,12 @@ bool ParseChildPlanDocument(const std::string& text, ChildPlan& c, std::string& 
         c.target.serialNumber = doc.at("serial").get<std::string>();
         if (!doc.at("location").is_null()) c.target.location = doc["location"].get<std::uint32_t>();
         c.target.imageSha256 = doc.at("image_sha256").get<std::string>();
+        c.journal.logFile = doc.at("log_file").get<std::string>();
+        c.journal.runId = doc.at("run_id").get<std::string>();
+        c.journal.batchId = doc.at("batch_id").get<std::string>();
+        c.journal.station = doc.at("station").get<std::string>();
+        c.journal.operatorName = doc.at("operator").get<std::string>();
+        c.journal.settingsSha256 = doc.at("settings_sha256").get<std::string>();
         if (!doc.at("settings").is_null()) c.settings = SettingsFromJson(doc["settings"]);
         c.language = doc.at("language").get<std::string>();
         c.simulate = doc.at("simulate").get<bool>();

@@ -26,6 +26,8 @@ struct ProvisionPlan {
     std::optional<int> expect;
     int jobs = 0;  // 0: all at once
     std::string logFile;
+    std::string station;       // empty: this computer's name
+    std::string operatorName;  // empty: the login name
 };
 
 // The adapter a child works on, and the image's digest the parent read.
@@ -34,6 +36,17 @@ struct ProvisionChildTarget {
     std::string serialNumber;
     std::optional<std::uint32_t> location;
     std::string imageSha256;
+};
+
+// What names the adapter's run in the station log, which the child writes
+// its own records to.
+struct ChildJournal {
+    std::string logFile;
+    std::string runId;
+    std::string batchId;
+    std::string station;
+    std::string operatorName;
+    std::string settingsSha256;
 };
 
 // The settings file as the parent read and checked it: every device of a
@@ -48,6 +61,7 @@ struct CheckedSettings {
 struct ChildPlan {
     ProvisionPlan plan;
     ProvisionChildTarget target;
+    ChildJournal journal;
     std::optional<CheckedSettings> settings;
     std::string language;
     bool simulate = false;

@@ -19,6 +19,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+}  // namespace
+
 std::string UtcNow() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm utc{};
@@ -31,6 +33,8 @@ std::string UtcNow() {
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
 }
+
+namespace {
 
 Json Field(const Json& device, const char* key) {
     return device.contains(key) ? device[key] : Json(nullptr);
@@ -109,11 +113,40 @@ bool CheckRecordLog(const std::string& path, std::string& error) {
     return zaz::CheckRecordLog(path, error);
 }
 
-Json StationRecord(const RunFiles& files, const Json& device) {
-    Json record;
-    record["time"] = UtcNow();
+namespace {
+
+Json OrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
+
+// The fields that start and end records share.
+void RunFields(Json& record, const RunFiles& files, const Json& runId, const Json& started) {
+    record["run_id"] = runId;
+    record["batch_id"] = OrNull(files.batchId);
+    record["started"] = started;
+    record["station"] = OrNull(files.station);
+    record["operator"] = OrNull(files.operatorName);
     record["host"] = HostName();
     record["program_version"] = ZAZODUR_VERSION_TEXT;
+}
+
+}  // namespace
+
+Json StartRecord(const RunFiles& files, const std::string& runId, const std::string& started,
+                 std::uint32_t portId, const std::string& serial) {
+    Json record{{"event", "started"}};
+    RunFields(record, files, OrNull(runId), started);
+    record["port_id"] = portId;
+    record["serial"] = OrNull(serial);
+    record["firmware_file"] = OrNull(files.firmwareFile);
+    record["firmware_sha256"] = OrNull(files.imageSha256);
+    record["settings_file"] = OrNull(files.settingsFile);
+    record["settings_sha256"] = OrNull(files.settingsSha256);
+    return record;
+}
+
+Json StationRecord(const RunFiles& files, const Json& device) {
+    Json record{{"event", "ended"}};
+    record["time"] = UtcNow();
+    RunFields(record, files, Field(device, "run_id"), Field(device, "started"));
     record["port_id"] = Field(device, "port_id");
     record["serial"] = Field(device, "serial");
     record["device_id"] = Field(device, "device_id");
@@ -122,6 +155,7 @@ Json StationRecord(const RunFiles& files, const Json& device) {
     record["firmware_file"] = files.firmwareFile.empty() ? Json(nullptr) : Json(files.firmwareFile);
     record["firmware_sha256"] = files.imageSha256.empty() ? Json(nullptr) : Json(files.imageSha256);
     record["settings_file"] = files.settingsFile.empty() ? Json(nullptr) : Json(files.settingsFile);
+    record["settings_sha256"] = OrNull(files.settingsSha256);
     record["settings_sent"] = Field(device, "settings_sent");
     record["settings_verified"] = Field(device, "settings_verified");
     record["confirmed_blocks"] = Field(device, "confirmed_blocks");

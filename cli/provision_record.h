@@ -33,13 +33,21 @@ std::vector<FoundAdapter> FindAdapters(FtdiApi& api,
                                        bool* moreThanLimit = nullptr);
 
 // The files of the run, named in every record.
+// The files of the run, and who ran it where, named in every record.
 struct RunFiles {
     std::string firmwareFile;
     std::string imageSha256;
     int blocks = 0;
     std::string settingsFile;
+    std::string settingsSha256;
     std::string logFile;
+    std::string batchId;  // one provision invocation
+    std::string station;
+    std::string operatorName;
 };
+
+// Now, UTC, ISO 8601 ("2026-12-14T09:30:00Z").
+std::string UtcNow();
 
 // "provision.jsonl" in the program's folder of the user's state folder.
 std::string DefaultStationLog();
@@ -51,8 +59,15 @@ bool CheckRecordLog(const std::string& path, std::string& error);
 bool AppendStationRecord(const RunFiles& files, const nlohmann::ordered_json& device,
                          std::string& error);
 
-// The record itself (UTC time, host, program version, ...), one line.
+// The end record of an adapter run (UTC time, host, program version, ...),
+// from its device document, which carries its `run_id` and `started`.
 nlohmann::ordered_json StationRecord(const RunFiles& files, const nlohmann::ordered_json& device);
+
+// The start record of the adapter run `runId`, written before the adapter's
+// first action: a start without an end is a run that was interrupted.
+nlohmann::ordered_json StartRecord(const RunFiles& files, const std::string& runId,
+                                   const std::string& started, std::uint32_t portId,
+                                   const std::string& serial);
 
 struct SummaryRow;
 SummaryRow SummaryRowOf(const nlohmann::ordered_json& device);

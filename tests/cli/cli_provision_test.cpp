@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <thread>
 #include <sstream>
 #include <string>
@@ -113,12 +114,16 @@ const Row kRows[] = {
     {1008, "not-found", "", nullptr, -1, "nicht gefunden"},       // not attached
 };
 
-// The log's records in the order of their port-IDs: each adapter's record
-// is appended when that adapter is done.
-std::vector<json> Records(const std::string& log) {
+// The log's records of one kind ("ended" or "started") in the order of
+// their port-IDs: each adapter's end record is appended when that adapter
+// is done, its start record before its first action.
+std::vector<json> Records(const std::string& log, const std::string& event = "ended") {
     std::vector<json> records;
     std::istringstream lines(ReadWholeFile(log));
-    for (std::string line; std::getline(lines, line);) records.push_back(json::parse(line));
+    for (std::string line; std::getline(lines, line);) {
+        json record = json::parse(line);
+        if (record["event"] == event) records.push_back(std::move(record));
+    }
     std::stable_sort(records.begin(), records.end(), [](const json& a, const json& b) {
         return a["port_id"].get<std::uint32_t>() < b["port_id"].get<std::uint32_t>();
     });
@@ -137,10 +142,27 @@ TEST(CliProvision, EightAdaptersOnOneBench) {
     const std::string image = WriteTempFile("short.hex", ShortImage());
     const std::string settings = WriteTempFile("settings.ini", kSettings);
     const std::string log = TempPath("station.jsonl");
-    const CliRun run =
-        RunProgram({"--simulate=" + bench, "--yes", "--json", "provision", "--firmware", image,
-                    "--firmware-version", "V4.3", "--settings", settings, "--calibrate", "--tester",
-                    "ABC", "--ports", "1001,1002,1003,1004,1005,1006,1007,1008", "--log", log});
+    const CliRun run = RunProgram({"--simulate=" + bench,
+                                   "--yes",
+                                   "--json",
+                                   "provision",
+                                   "--firmware",
+                                   image,
+                                   "--firmware-version",
+                                   "V4.3",
+                                   "--settings",
+                                   settings,
+                                   "--calibrate",
+                                   "--tester",
+                                   "ABC",
+                                   "--ports",
+                                   "1001,1002,1003,1004,1005,1006,1007,1008",
+                                   "--log",
+                                   log,
+                                   "--station",
+                                   "Linie 3 \"Süd\"",
+                                   "--operator",
+                                   "anna"});
     ASSERT_EQ(run.status, kExitDevice) << run.err;
     const json document = json::parse(run.out);
     ASSERT_EQ(document["devices"].size(), std::size(kRows));
@@ -149,6 +171,23 @@ TEST(CliProvision, EightAdaptersOnOneBench) {
 
     const std::vector<json> records = Records(log);
     ASSERT_EQ(records.size(), std::size(kRows));
+    // Each adapter that had a child started its run in the log first, under
+    // the run ID of its end record; one batch ID for the whole invocation.
+    const std::vector<json> starts = Records(log, "started");
+    ASSERT_EQ(starts.size(), std::size(kRows) - 1);  // not the one not attached
+    std::set<std::string> runIds;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        EXPECT_EQ(starts[i]["run_id"], records[i]["run_id"]);
+        EXPECT_EQ(starts[i]["started"], records[i]["started"]);
+        EXPECT_EQ(starts[i]["batch_id"], records[0]["batch_id"]);
+        EXPECT_EQ(starts[i]["firmware_sha256"], records[0]["firmware_sha256"]);
+        EXPECT_EQ(starts[i]["settings_sha256"].get<std::string>().size(), 64u);
+    }
+    for (const json& record : records) runIds.insert(record["run_id"].get<std::string>());
+    EXPECT_EQ(runIds.size(), records.size());
+    EXPECT_EQ(records[0]["run_id"].get<std::string>().size(), 36u);
+    EXPECT_EQ(records[7]["station"], "Linie 3 \"Süd\"");
+    EXPECT_EQ(starts[0]["operator"], "anna");
 
     BenchConfig after;
     std::string error;
@@ -614,6 +653,45 @@ TEST(CliProvision, CtrlZStopsAndContinuesTheChildrenWithTheParent) {
     const std::vector<json> records = Records(log);
     ASSERT_EQ(records.size(), 2u);
     for (const json& record : records) EXPECT_EQ(record["outcome"], "ok");
+}
+
+// kill -9 of the parent in mid-update: each child notices at its next event
+// that nobody listens, stops between two blocks as on SIGTERM, and journals
+// where it left its device; the start records were there before.
+TEST(CliProvision, AKilledParentLosesNoRecordOfATouchedDevice) {
+    const std::string bench = WriteTempFile("orphans.ini",
+                                            "[adapter1]\nport_id = 1001\n[device1]\n"
+                                            "[adapter2]\nport_id = 1002\n[device2]\n");
+    const std::string image = WriteTempFile("orphans.hex", ShortImage());
+    const std::string log = TempPath("orphans.jsonl");
+    const std::string trace = TempPath("orphans-trace.txt");
+    std::remove(log.c_str());
+    ProgramProcess run({"--simulate=" + bench, "--realtime", "--yes", "--trace", trace, "provision",
+                        "--firmware", image, "--log", log},
+                       ProgramOutput::kFile);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (BlocksSent(TempPath("orphans-trace.1001.txt")) < 2 ||
+            BlocksSent(TempPath("orphans-trace.1002.txt")) < 2)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.signal(SIGKILL);
+    EXPECT_EQ(run.wait(), 128 + SIGKILL);
+    while (std::chrono::steady_clock::now() < deadline && Records(log).size() < 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::vector<json> starts = Records(log, "started");
+    const std::vector<json> records = Records(log);
+    ASSERT_EQ(starts.size(), 2u);
+    ASSERT_EQ(records.size(), 2u) << ReadWholeFile(log);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i]["run_id"], starts[i]["run_id"]);
+        EXPECT_EQ(records[i]["outcome"], "stopped");
+        EXPECT_EQ(records[i]["state"], "bootloader");
+        EXPECT_GE(records[i]["confirmed_blocks"], 1);
+        EXPECT_LT(records[i]["confirmed_blocks"], 16);
+    }
 }
 
 // SIGTERM during the closing restart of the last adapter: its work is

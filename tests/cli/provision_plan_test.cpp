@@ -32,6 +32,12 @@ void ExpectSamePlan(const ChildPlan& a, const ChildPlan& b) {
     EXPECT_EQ(a.target.location, b.target.location);
     EXPECT_EQ(a.target.imageSha256, b.target.imageSha256);
     EXPECT_EQ(a.traceFile, b.traceFile);
+    EXPECT_EQ(a.journal.logFile, b.journal.logFile);
+    EXPECT_EQ(a.journal.runId, b.journal.runId);
+    EXPECT_EQ(a.journal.batchId, b.journal.batchId);
+    EXPECT_EQ(a.journal.station, b.journal.station);
+    EXPECT_EQ(a.journal.operatorName, b.journal.operatorName);
+    EXPECT_EQ(a.journal.settingsSha256, b.journal.settingsSha256);
     EXPECT_EQ(a.benchFile, b.benchFile);
     EXPECT_EQ(a.stay, b.stay);
     ASSERT_EQ(a.settings.has_value(), b.settings.has_value());
@@ -56,6 +62,7 @@ TEST(ProvisionPlan, EveryValueReachesTheChildAsTheParentParsedIt) {
             {"--firmware", "fw.hex", "--firmware-version=" + value},
             {"--settings=" + value},
             {"--calibrate", "--tester=" + value},
+            {"--calibrate", "--station=" + value, "--operator=" + value},
         };
         for (const CommandArgs& args : cases) {
             SCOPED_TRACE(args.front() + " " + args.back());
@@ -68,6 +75,9 @@ TEST(ProvisionPlan, EveryValueReachesTheChildAsTheParentParsedIt) {
             parent.target = {1001, "SIM-" + value, 7, "ab"};
             parent.traceFile = value;
             parent.benchFile = value;
+            parent.journal = {
+                value, "run-" + value, "batch", parent.plan.station, parent.plan.operatorName,
+                value};
             ExpectSamePlan(parent, RoundTrip(parent));
         }
     }
