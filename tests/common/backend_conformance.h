@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,7 +25,12 @@ public:
     virtual ~ConformanceBench() = default;
     // A fresh library, as after a program start, on the bench that the
     // bench-file text describes.
-    virtual FtdiApi& serve(const std::string& benchText) = 0;
+    FtdiApi& serve(const std::string& benchText) {
+        api_.reset();
+        load(benchText);
+        api_ = makeApi();
+        return *api_;
+    }
     // Adapter `index` (from 0) of the bench served is unplugged.
     virtual void unplug(int index) = 0;
     // The clock the library and the link run on.
@@ -33,6 +39,14 @@ public:
     // in its list an adapter that this process holds open.
     virtual bool listsOtherChipTypes() const { return true; }
     virtual bool marksOwnOpenAdapters() const { return true; }
+
+protected:
+    // The stand-in serves the bench from now on.
+    virtual void load(const std::string& benchText) = 0;
+    virtual std::unique_ptr<FtdiApi> makeApi() = 0;
+
+private:
+    std::unique_ptr<FtdiApi> api_;
 };
 
 struct ConformanceRow {

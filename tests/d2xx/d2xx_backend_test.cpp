@@ -73,17 +73,12 @@ class D2xxConformance : public D2xxBackend,
                         public ::testing::WithParamInterface<test::ConformanceRow>,
                         public test::ConformanceBench {
 public:
-    FtdiApi& serve(const std::string& benchText) override {
-        api_.reset();
-        loadBench(benchText);
-        api_ = std::make_unique<D2xxApi>();
-        return *api_;
-    }
     void unplug(int index) override { EXPECT_EQ(unplugAdapter(index), 0) << index; }
     Clock& benchClock() override { return clock; }
 
-private:
-    std::unique_ptr<D2xxApi> api_;
+protected:
+    void load(const std::string& benchText) override { loadBench(benchText); }
+    std::unique_ptr<FtdiApi> makeApi() override { return std::make_unique<D2xxApi>(); }
 };
 
 TEST_P(D2xxConformance, Row) { GetParam().run(*this); }

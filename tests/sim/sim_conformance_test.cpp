@@ -15,21 +15,27 @@ namespace {
 class SimConformance : public ::testing::TestWithParam<test::ConformanceRow>,
                        public test::ConformanceBench {
 public:
-    FtdiApi& serve(const std::string& benchText) override {
-        BenchConfig config;
-        std::string error;
-        EXPECT_TRUE(ParseBenchText(benchText, config, error)) << error;
-        sim_ = std::make_unique<SimFtdi>(std::move(config), clock_);
-        return *sim_;
-    }
     void unplug(int index) override {
         sim_->adapter(static_cast<std::size_t>(index)).vanishAfterCalls(0);
     }
     Clock& benchClock() override { return clock_; }
 
+protected:
+    void load(const std::string& benchText) override {
+        config_ = BenchConfig{};
+        std::string error;
+        EXPECT_TRUE(ParseBenchText(benchText, config_, error)) << error;
+    }
+    std::unique_ptr<FtdiApi> makeApi() override {
+        auto sim = std::make_unique<SimFtdi>(config_, clock_);
+        sim_ = sim.get();
+        return sim;
+    }
+
 private:
     VirtualClock clock_;
-    std::unique_ptr<SimFtdi> sim_;
+    BenchConfig config_;
+    SimFtdi* sim_ = nullptr;
 };
 
 TEST_P(SimConformance, Row) { GetParam().run(*this); }

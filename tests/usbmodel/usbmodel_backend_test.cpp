@@ -250,12 +250,6 @@ class ModelConformance : public ModelBackend,
                          public ::testing::WithParamInterface<test::ConformanceRow>,
                          public test::ConformanceBench {
 public:
-    FtdiApi& serve(const std::string& benchText) override {
-        api_.reset();
-        loadBench(benchText);
-        api_ = std::make_unique<LibFtdiApi>(clock);
-        return *api_;
-    }
     void unplug(int index) override { model.unplug(index); }
     Clock& benchClock() override { return clock; }
     // The backend asks libusb for 232R and FT-X adapters only, and its list
@@ -263,8 +257,9 @@ public:
     bool listsOtherChipTypes() const override { return false; }
     bool marksOwnOpenAdapters() const override { return false; }
 
-private:
-    std::unique_ptr<LibFtdiApi> api_;
+protected:
+    void load(const std::string& benchText) override { loadBench(benchText); }
+    std::unique_ptr<FtdiApi> makeApi() override { return std::make_unique<LibFtdiApi>(clock); }
 };
 
 TEST_P(ModelConformance, Row) { GetParam().run(*this); }
