@@ -3,6 +3,7 @@
 // own: the exit status, standard output and error, and the wire trace when
 // the run wrote one.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,8 +22,10 @@ struct CliRun {
     std::vector<long> traceMs;       // the timestamps
 };
 
-// A file's bytes; empty when it cannot be read.
-inline std::string ReadWholeFile(const std::string& file) {
+// The bytes a run wrote to a file (output, errors, trace); empty when it
+// cannot be read. Not ReadWholeFile (test_files.h), which the programs
+// that start the command line as a process of its own do not link.
+inline std::string ReadOutputFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -30,8 +33,8 @@ inline std::string ReadWholeFile(const std::string& file) {
 }
 
 // The trace file's lines into `run`: each one's timestamp and the rest.
-inline void ReadTrace(const std::string& file, CliRun& run) {
-    std::istringstream lines(ReadWholeFile(file));
+inline void ReadTrace(const std::filesystem::path& file, CliRun& run) {
+    std::istringstream lines(ReadOutputFile(file));
     for (std::string line; std::getline(lines, line);) {
         const auto space = line.find(' ');
         run.traceMs.push_back(std::atol(line.substr(0, space).c_str()));

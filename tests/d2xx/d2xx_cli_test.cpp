@@ -27,8 +27,8 @@ using zaz::d2xxtest::ScopedEnvironment;
 using zaz::d2xxtest::Wide;
 
 using zaz::test::CliRun;
+using zaz::test::ReadOutputFile;
 using zaz::test::ReadTrace;
-using zaz::test::ReadWholeFile;
 
 HANDLE Inheritable(const fs::path& file) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -119,9 +119,9 @@ protected:
         args.insert(args.begin(), {program.wstring(), L"--lang=de", L"--trace=" + trace.wstring()});
         CliRun result;
         result.status = Spawn(args, dir / (name + ".out"), dir / (name + ".err"), workDir);
-        result.out = ReadWholeFile((dir / (name + ".out")).string());
-        result.err = ReadWholeFile((dir / (name + ".err")).string());
-        ReadTrace(trace.string(), result);
+        result.out = ReadOutputFile(dir / (name + ".out"));
+        result.err = ReadOutputFile(dir / (name + ".err"));
+        ReadTrace(trace, result);
         return result;
     }
 

@@ -29,8 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using zaz::test::CliRun;
+using zaz::test::ReadOutputFile;
 using zaz::test::ReadTrace;
-using zaz::test::ReadWholeFile;
 
 class ModelCli : public ::testing::Test {
 protected:
@@ -98,9 +98,9 @@ protected:
         int wstatus = 0;
         waitpid(pid, &wstatus, 0);
         result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-        result.out = ReadWholeFile(out.string());
-        result.err = ReadWholeFile(err.string());
-        ReadTrace(trace.string(), result);
+        result.out = ReadOutputFile(out);
+        result.err = ReadOutputFile(err);
+        ReadTrace(trace, result);
         return result;
     }
 
@@ -209,7 +209,7 @@ TEST_F(ModelCli, ProvisionChildrenClaimOnlyTheirOwnAdapter) {
     // Who claimed which adapter, and whether the parent claimed after a child.
     std::map<pid_t, std::multiset<std::string>> claimed;
     bool childSeen = false, parentAfterChild = false;
-    std::istringstream lines(ReadWholeFile(claims.string()));
+    std::istringstream lines(ReadOutputFile(claims));
     for (std::string pid, serial; lines >> pid >> serial;) {
         const pid_t who = std::stoi(pid);
         claimed[who].insert(serial);
@@ -218,15 +218,15 @@ TEST_F(ModelCli, ProvisionChildrenClaimOnlyTheirOwnAdapter) {
     }
     // The parent reads each port-ID once, before any child starts.
     EXPECT_EQ(claimed[run.pid], std::multiset<std::string>(serials.begin(), serials.end()));
-    EXPECT_FALSE(parentAfterChild) << ReadWholeFile(claims.string());
+    EXPECT_FALSE(parentAfterChild) << ReadOutputFile(claims);
     // Each child claims one adapter, its own, and no two children the same.
     claimed.erase(run.pid);
-    ASSERT_EQ(claimed.size(), 3u) << ReadWholeFile(claims.string());
+    ASSERT_EQ(claimed.size(), 3u) << ReadOutputFile(claims);
     std::set<std::string> childSerials;
     for (const auto& [pid, theirs] : claimed) {
         EXPECT_EQ(std::set<std::string>(theirs.begin(), theirs.end()).size(), 1u)
             << pid << '\n'
-            << ReadWholeFile(claims.string());
+            << ReadOutputFile(claims);
         childSerials.insert(theirs.begin(), theirs.end());
     }
     EXPECT_EQ(childSerials, serials);
