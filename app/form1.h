@@ -53,14 +53,17 @@ class QProgressBar;
 class QPushButton;
 class QSlider;
 class QTimer;
+
+namespace zaz {
+
 class TForm2;
 class MemoLog;
 class RunEnd;
 
 // What the window works with; owned by the program's start-up code.
 struct AppServices {
-    zaz::FtdiApi& api;
-    zaz::Clock& clock;
+    FtdiApi& api;
+    Clock& clock;
     Prompts& prompts;
     RunEnd* runEnd = nullptr;  // the end of the run at close (run_end.h); none in most tests
 };
@@ -74,9 +77,9 @@ public:
     explicit TForm1(AppServices services, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    zaz::ProgramValues& values() { return values_; }
-    zaz::Log& log() { return *log_; }
-    zaz::LinkContext& link() { return link_; }
+    ProgramValues& values() { return values_; }
+    Log& log() { return *log_; }
+    LinkContext& link() { return link_; }
     Prompts& prompts() { return services_.prompts; }
     // Runs device operations one at a time with the windows busy meanwhile.
     BusyWindows& busy() { return *busy_; }
@@ -235,9 +238,9 @@ private:
     // Closes the link if it is open; LinkHandle is 0 afterwards.
     void closeLink();  // form1_link.cpp
     // False after reporting a failed pin sequence.
-    bool pinsSwitched(zaz::PinResult result);  // form1_link.cpp
+    bool pinsSwitched(PinResult result);  // form1_link.cpp
     // A valid status block into the window, in the read's order.
-    void applyStatusBlock(const zaz::StatusBlock& block);  // form1_exchange.cpp
+    void applyStatusBlock(const StatusBlock& block);  // form1_exchange.cpp
     // Steps of the update between locking and unlocking the window.
     void updateDevice();  // form1_update.cpp
     // Reads the file and programs it over a link of its own.
@@ -255,9 +258,9 @@ private:
     void SavePreferences();
 
     AppServices services_;
-    zaz::LinkContext link_;
-    zaz::ProgramValues values_;
-    std::unique_ptr<zaz::Log> log_;
+    LinkContext link_;
+    ProgramValues values_;
+    std::unique_ptr<Log> log_;
     MemoLog* memoLog_ = nullptr;  // the same object as log_
     std::unique_ptr<BusyWindows> busy_;
     ComColour comColour_ = ComColour::Window;
@@ -267,3 +270,5 @@ private:
     // confirmed and by every read that fills the editor.
     bool editorUnsent_ = false;
 };
+
+}  // namespace zaz

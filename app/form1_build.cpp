@@ -21,6 +21,8 @@
 #include "app/status_pictures.h"
 #include "core/text/translate.h"
 
+namespace zaz {
+
 namespace {
 
 // Window size in logical pixels; every place below is laid out inside it.
@@ -607,3 +609,5 @@ void TForm1::setTabChain() {
     // In the console Tab moves on instead of typing a tab.
     Memo1->setTabChangesFocus(true);
 }
+
+}  // namespace zaz

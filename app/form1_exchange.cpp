@@ -15,9 +15,11 @@
 #include "core/settings/settings_exchange.h"
 #include "core/text/translate.h"
 
+namespace zaz {
+
 namespace {
 
-namespace sb = zaz::status_block;
+namespace sb = status_block;
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -42,7 +44,7 @@ void ShowStatusByte(TForm1& f, std::uint8_t status) {
 
 // A track bar adjusts one bound to the other when they cross, so the range
 // is set twice: the second pass settles what the first one moved.
-void ShowLevelBar(LevelBar& bar, const zaz::LevelBarValues& v) {
+void ShowLevelBar(LevelBar& bar, const LevelBarValues& v) {
     for (int pass = 0; pass < 2; ++pass) {
         bar.setMaximum(v.maximum);
         bar.setMinimum(v.minimum);
@@ -61,17 +63,17 @@ QString ValuesOnTwoLines(QString line) {
 
 }  // namespace
 
-void TForm1::applyStatusBlock(const zaz::StatusBlock& block) {
+void TForm1::applyStatusBlock(const StatusBlock& block) {
     ShowDeviceIdentity(block.identity.firmwareVersion, block.identity.deviceId,
                        block.identity.requiredVersion);
     if (values_.Admin) {
-        lblValues->setText(ValuesOnTwoLines(Text(zaz::ValuesLine(block))));
+        lblValues->setText(ValuesOnTwoLines(Text(ValuesLine(block))));
         edCountFF->setVisible(true);
         edCountFF->setText(QString::number(block.counter));
     }
     ShowStatusByte(*this, block.status);
     // cbDeltaTast still shows the state from before this read here.
-    ShowLevelBar(*tbLevel, zaz::LevelBarValuesFor(block, cbDeltaTast->isChecked()));
+    ShowLevelBar(*tbLevel, LevelBarValuesFor(block, cbDeltaTast->isChecked()));
     values_.settings = block.settings;
     SetFormA();
     editorUnsent_ = false;
@@ -90,9 +92,9 @@ void TForm1::applyStatusBlock(const zaz::StatusBlock& block) {
     }
     gbSensitivity->setVisible(sensitivity);
     if (!Timer1->isActive() && !values_.QuietRead) {
-        log_->addLine(zaz::Tr("Gerät wurde ausgelesen!"));
-        if (block.needsCalibration()) log_->addLine(zaz::Tr("Gerät muss kalibriert werden !!!"));
-        edComment->setText(Text(zaz::Translate("Ausgelesene Werte Nr.")) +
+        log_->addLine(Tr("Gerät wurde ausgelesen!"));
+        if (block.needsCalibration()) log_->addLine(Tr("Gerät muss kalibriert werden !!!"));
+        edComment->setText(Text(Translate("Ausgelesene Werte Nr.")) +
                            QString::number(values_.ReadCount));
         ++values_.ReadCount;
     }
@@ -106,9 +108,9 @@ void TForm1::bbReadClick() {
     // is dropped while an operation runs.
     busy().pumpNow();
     EnsureLink();
-    const zaz::ReadResult result =
-        zaz::ReadSettings(link_, values_.LinkHandle, values_.replyBuffer, *log_, values_.DataOutput,
-                          [this](int, bool) { bbRead->setEnabled(true); });
+    const ReadResult result =
+        ReadSettings(link_, values_.LinkHandle, values_.replyBuffer, *log_, values_.DataOutput,
+                     [this](int, bool) { bbRead->setEnabled(true); });
     if (result.ok) {
         setComColour(ComColour::Green);
         if (!values_.VerifyOnly) applyStatusBlock(result.block);
@@ -127,13 +129,13 @@ void TForm1::bbReadClick() {
 }
 
 void TForm1::bbSendClick() {
-    if (values_.Warning && prompts().askYesNo(this, QStringLiteral("Info"),
-                                              Text(zaz::SendQuestion())) != Prompts::Answer::Yes) {
+    if (values_.Warning && prompts().askYesNo(this, QStringLiteral("Info"), Text(SendQuestion())) !=
+                               Prompts::Answer::Yes) {
         return;
     }
     if (EnsureLink()) {
         bbSend->setEnabled(false);
-        pbAktiv->setMaximum(static_cast<int>(zaz::SettingsRecord::kSize) - 1);
+        pbAktiv->setMaximum(static_cast<int>(SettingsRecord::kSize) - 1);
         pbAktiv->setValue(0);
         pbAktiv->setVisible(true);
         set_var();
@@ -143,16 +145,17 @@ void TForm1::bbSendClick() {
             values_.QuietRead = true;
             values_.VerifyOnly = true;
             bbReadClick();
-            zaz::ReadResult read;
+            ReadResult read;
             read.ok = values_.ReplyOk;
-            if (read.ok) read.block = zaz::DecodeStatusBlock(values_.replyBuffer.data());
+            if (read.ok) read.block = DecodeStatusBlock(values_.replyBuffer.data());
             return read;
         };
-        const zaz::SendResult sent =
-            zaz::SendSettings(link_, values_.LinkHandle, values_.settings, *log_, readBack,
-                              [this](int i) { pbAktiv->setValue(i); });
+        const SendResult sent = SendSettings(link_, values_.LinkHandle, values_.settings, *log_,
+                                             readBack, [this](int i) { pbAktiv->setValue(i); });
         if (sent.ok()) editorUnsent_ = false;
     }
     pbAktiv->setVisible(false);
     bbSend->setEnabled(true);
 }
+
+}  // namespace zaz

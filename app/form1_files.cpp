@@ -9,6 +9,8 @@
 #include "core/settings/settings_file.h"
 #include "core/text/translate.h"
 
+namespace zaz {
+
 namespace {
 
 // File names travel as the bytes the file system knows them by.
@@ -16,15 +18,14 @@ std::string LocalPath(const QString& name) { return QFile::encodeName(name).toSt
 
 // The editor takes its own values for the keys a file does not name; one
 // line says which keys and values, since a later send writes them.
-void LogMissingKeys(zaz::Log& log, const zaz::SettingsFileNumbers& numbers,
-                    const zaz::SettingsRecord& taken) {
+void LogMissingKeys(Log& log, const SettingsFileNumbers& numbers, const SettingsRecord& taken) {
     std::string list;
-    for (std::size_t i = 0; i < zaz::SettingsRecord::kSize; ++i) {
-        if (!zaz::StartsField(i) || numbers.named[i]) continue;
-        list += (list.empty() ? "" : ", ") + std::string(zaz::SettingsRecord::kFieldNames[i]) +
-                "=" + std::to_string(zaz::FieldValue(taken, i));
+    for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
+        if (!StartsField(i) || numbers.named[i]) continue;
+        list += (list.empty() ? "" : ", ") + std::string(SettingsRecord::kFieldNames[i]) + "=" +
+                std::to_string(FieldValue(taken, i));
     }
-    if (!list.empty()) log.addLine(zaz::Tr("Nicht in der Datei, der Editor nimmt: %s", list));
+    if (!list.empty()) log.addLine(Tr("Nicht in der Datei, der Editor nimmt: %s", list));
 }
 
 }  // namespace
@@ -32,15 +33,14 @@ void LogMissingKeys(zaz::Log& log, const zaz::SettingsFileNumbers& numbers,
 void TForm1::bbLoadClick() {
     const QString name = prompts().openFileName(this, dlgOpen);
     if (name.isEmpty()) return;
-    zaz::SettingsFileData data;
-    zaz::SettingsFileNumbers numbers;
+    SettingsFileData data;
+    SettingsFileNumbers numbers;
     std::string error;
-    const zaz::SettingsFileRead read =
-        zaz::ReadSettingsFile(LocalPath(name), data, &numbers, error);
+    const SettingsFileRead read = ReadSettingsFile(LocalPath(name), data, &numbers, error);
     // A file without settings (another INI file chosen by mistake) would put
     // values nobody chose into the editor, and a following send into the
     // device: the editor stays as it is.
-    if (read != zaz::SettingsFileRead::kOk) {
+    if (read != SettingsFileRead::kOk) {
         prompts().showError(this, QApplication::applicationName(), QString::fromStdString(error));
         return;
     }
@@ -50,10 +50,10 @@ void TForm1::bbLoadClick() {
     // The editor's rules as set_var applies them: the device kind is the one
     // the last read showed.
     const bool sensitivity = !gbSensitivity->isHidden();
-    const zaz::EditedFileRecord edited = zaz::EditFileRecord(data, numbers, sensitivity);
-    for (const zaz::ChangedValue& changed : edited.changed) {
+    const EditedFileRecord edited = EditFileRecord(data, numbers, sensitivity);
+    for (const ChangedValue& changed : edited.changed) {
         if (!changed.named) continue;  // said below with the other missing keys
-        log_->addLine(zaz::ChangedValueLine(changed, zaz::ChangedValueUse::Loaded));
+        log_->addLine(ChangedValueLine(changed, ChangedValueUse::Loaded));
     }
     LogMissingKeys(*log_, numbers, edited.record);
     editorUnsent_ = true;
@@ -63,9 +63,11 @@ void TForm1::bbSaveClick() {
     set_var();  // before the dialog: a cancelled save has gathered the controls too
     const QString name = prompts().saveFileName(this, dlgSave);
     if (name.isEmpty()) return;
-    const zaz::SettingsFileData data{values_.settings, edComment->text().toStdString()};
+    const SettingsFileData data{values_.settings, edComment->text().toStdString()};
     std::string error;
-    if (!zaz::SaveSettingsFile(LocalPath(name), data, error)) {
+    if (!SaveSettingsFile(LocalPath(name), data, error)) {
         prompts().showError(this, QApplication::applicationName(), QString::fromStdString(error));
     }
 }
+
+}  // namespace zaz

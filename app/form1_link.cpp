@@ -11,6 +11,8 @@
 #include "core/link/connect.h"
 #include "core/text/translate.h"
 
+namespace zaz {
+
 namespace {
 
 const QColor kLinkFailed(255, 0, 0);
@@ -20,12 +22,12 @@ const QColor kReplyValid(0, 255, 0);
 
 void TForm1::bbSearchComClick() {
     closeLink();
-    const std::vector<zaz::AdapterEntry> entries = zaz::SearchAdapters(link_.api, *log_);
+    const std::vector<AdapterEntry> entries = SearchAdapters(link_.api, *log_);
     {
         // Filled without signals: the first item is chosen below, once.
         QSignalBlocker block(cbCom);
         cbCom->clear();
-        for (const zaz::AdapterEntry& e : entries) cbCom->addItem(QString::number(e.portId));
+        for (const AdapterEntry& e : entries) cbCom->addItem(QString::number(e.portId));
         cbCom->setCurrentIndex(-1);
     }
     if (cbCom->count() == 0) {
@@ -48,19 +50,18 @@ void TForm1::cbComChange() {
 
 void TForm1::closeLink() {
     if (values_.LinkHandle == 0) return;
-    zaz::CloseAdapter(link_, values_.LinkHandle);
+    CloseAdapter(link_, values_.LinkHandle);
     values_.LinkHandle = 0;
 }
 
 void TForm1::dropLostLink() {
     if (!link_.adapterLost) return;
     closeLink();
-    zaz::ClearAdapterLost(link_);
+    ClearAdapterLost(link_);
 }
 
 bool TForm1::EnsureLink() {
-    const bool open =
-        zaz::EnsureLink(link_.api, values_.LinkHandle, values_.ComPort, zaz::kLinkBaud);
+    const bool open = zaz::EnsureLink(link_.api, values_.LinkHandle, values_.ComPort, kLinkBaud);
     setComColour(open ? ComColour::Window : ComColour::Red);
     return open;
 }
@@ -78,7 +79,7 @@ void TForm1::setComColour(ComColour colour) {
 
 void TForm1::ShowDeviceIdentity(std::uint8_t version, std::uint16_t deviceId,
                                 std::uint8_t required) {
-    const zaz::IdentityTexts texts = zaz::IdentityLabelTexts({version, deviceId, required});
+    const IdentityTexts texts = IdentityLabelTexts({version, deviceId, required});
     lblVersion->setText(QString::fromStdString(texts.version));
     lblWVer->setText(QString::fromStdString(texts.required));
     lblID->setText(QString::fromStdString(texts.id));
@@ -87,10 +88,10 @@ void TForm1::ShowDeviceIdentity(std::uint8_t version, std::uint16_t deviceId,
 
 // A failed pin change ends the operation with its message; a link whose
 // adapter has gone is closed, so the next operation opens it afresh.
-bool TForm1::pinsSwitched(zaz::PinResult result) {
-    if (result == zaz::PinResult::Ok) return true;
-    zaz::ReportPinFailure(*log_, result);
-    if (result == zaz::PinResult::AdapterGone) {
+bool TForm1::pinsSwitched(PinResult result) {
+    if (result == PinResult::Ok) return true;
+    ReportPinFailure(*log_, result);
+    if (result == PinResult::AdapterGone) {
         closeLink();
         setComColour(ComColour::Red);
     }
@@ -101,12 +102,12 @@ void TForm1::bbConnectClick() {
     if (!EnsureLink()) return;
     // No other operation may start while the device is being restarted.
     setEnabled(false);
-    const zaz::PinResult pins = zaz::PowerUpForService(link_, values_.LinkHandle);
+    const PinResult pins = PowerUpForService(link_, values_.LinkHandle);
     setEnabled(true);
     if (!pinsSwitched(pins)) return;
-    const zaz::IdentifyOutcome outcome =
-        zaz::IdentifyDevice(link_, values_.LinkHandle, *log_, values_.DataOutput);
-    if (outcome.result != zaz::IdentifyResult::Connected) return;
+    const IdentifyOutcome outcome =
+        IdentifyDevice(link_, values_.LinkHandle, *log_, values_.DataOutput);
+    if (outcome.result != IdentifyResult::Connected) return;
     ShowDeviceIdentity(outcome.identity.firmwareVersion, outcome.identity.deviceId,
                        outcome.identity.requiredVersion);
     // bbSend is left to the read; bbKal and bInfo stay hidden unless Admin showed them.
@@ -114,29 +115,31 @@ void TForm1::bbConnectClick() {
         if (w != bbSend) w->setEnabled(true);
     }
     for (QPushButton* b : {bbUpdate, bbConnect, bbDisconnect}) b->setEnabled(true);
-    link_.clock.sleepMs(zaz::kReadAfterConnectMs);
+    link_.clock.sleepMs(kReadAfterConnectMs);
     // The quiet read says nothing; it is said when it replaces what the
     // user loaded or changed and has not sent.
     const bool unsent = editorUnsent_;
     values_.QuietRead = true;
     bbReadClick();
     if (unsent && values_.ReplyOk) {
-        log_->addLine(zaz::Tr(
-            "Die Werte des Geräts ersetzen die geladenen oder geänderten Werte im Editor."));
+        log_->addLine(
+            Tr("Die Werte des Geräts ersetzen die geladenen oder geänderten Werte im Editor."));
     }
 }
 
 void TForm1::bbDisconnectClick() {
     if (!EnsureLink()) return;
     setEnabled(false);
-    const zaz::PinResult pins = zaz::PowerUpForOperation(link_, values_.LinkHandle, *log_);
-    if (pins == zaz::PinResult::Ok) {
+    const PinResult pins = PowerUpForOperation(link_, values_.LinkHandle, *log_);
+    if (pins == PinResult::Ok) {
         gbDongle->setTitle(QStringLiteral("Dongle"));
         for (QWidget* w : deviceButtons()) w->setEnabled(false);
-    } else if (pins == zaz::PinResult::AdapterGone) {
+    } else if (pins == PinResult::AdapterGone) {
         // The message is written; the buttons keep their state.
         closeLink();
         setComColour(ComColour::Red);
     }
     setEnabled(true);
 }
+
+}  // namespace zaz

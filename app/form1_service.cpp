@@ -17,10 +17,12 @@
 #include "core/service/version_info.h"
 #include "core/text/translate.h"
 
+namespace zaz {
+
 namespace {
 
 std::uint8_t MarkByte(const QLineEdit* field) {
-    return zaz::TesterMarkByte(field->text().toStdString());
+    return TesterMarkByte(field->text().toStdString());
 }
 
 void SetGroupColour(QGroupBox* group, const QColor& colour) {
@@ -33,14 +35,14 @@ void SetGroupColour(QGroupBox* group, const QColor& colour) {
 }  // namespace
 
 void TForm1::bbKalClick() {
-    if (values_.Warning && prompts().askYesNo(this, QStringLiteral("Info"),
-                                              QString::fromStdString(zaz::CalibrationQuestion())) !=
-                               Prompts::Answer::Yes) {
+    if (values_.Warning &&
+        prompts().askYesNo(this, QStringLiteral("Info"),
+                           QString::fromStdString(CalibrationQuestion())) != Prompts::Answer::Yes) {
         return;
     }
     busy().pumpNow();
     bbKal->setEnabled(false);
-    zaz::CalibrationHooks hooks;
+    CalibrationHooks hooks;
     // The window's own read: the previous reaction is what rgReaction shows.
     hooks.readSettings = [this]() -> std::optional<int> {
         values_.QuietRead = true;
@@ -52,21 +54,19 @@ void TForm1::bbKalClick() {
         EnsureLink();
         return values_.LinkHandle;
     };
-    const zaz::TesterMark mark{MarkByte(edP1), MarkByte(edP2), MarkByte(edP3)};
-    const zaz::CalibrationResult result =
-        zaz::Calibrate(link_, values_.replyBuffer, *log_, hooks, mark);
+    const TesterMark mark{MarkByte(edP1), MarkByte(edP2), MarkByte(edP3)};
+    const CalibrationResult result = Calibrate(link_, values_.replyBuffer, *log_, hooks, mark);
     // The reaction group shows what the device holds, also when the run
     // ended early and its last read did not answer.
     if (result.reaction && *result.reaction != rgReaction->itemIndex()) {
         rgReaction->setItemIndex(*result.reaction);
-        values_.settings[zaz::SettingsRecord::kReaction] =
-            static_cast<std::uint8_t>(*result.reaction);
+        values_.settings[SettingsRecord::kReaction] = static_cast<std::uint8_t>(*result.reaction);
     }
     bbKal->setEnabled(true);
 }
 
 void TForm1::sbAbfrageClick() {
-    zaz::OutputTest test(values_);
+    OutputTest test(values_);
     if (sbAbfrage->isChecked()) {
         values_.QuietRead = true;
         bbReadClick();
@@ -91,7 +91,7 @@ void TForm1::sbAbfrageClick() {
 // The read has written its error lines, stopped the timer and released the
 // toggle; the window must not stay locked in monitoring's state.
 void TForm1::endMonitoringAfterFault() {
-    zaz::OutputTest test(values_);
+    OutputTest test(values_);
     if (test.running()) test.finish(*log_);
     sbAbfrage->setChecked(false);
     sbAbfrageClick();
@@ -106,12 +106,12 @@ void TForm1::Timer1Timer() {
         endMonitoringAfterFault();
         return;
     }
-    const zaz::TestTick tick = zaz::OutputTest(values_).tick(*log_);
-    if (tick == zaz::TestTick::Switched || tick == zaz::TestTick::TimedOut) bbTestClick();
+    const TestTick tick = OutputTest(values_).tick(*log_);
+    if (tick == TestTick::Switched || tick == TestTick::TimedOut) bbTestClick();
 }
 
 void TForm1::bbTestClick() {
-    zaz::OutputTest test(values_);
+    OutputTest test(values_);
     if (test.running()) {
         test.finish(*log_);
         sbAbfrage->setChecked(false);
@@ -131,25 +131,25 @@ void TForm1::bbReadVersionClick() {
         bbReadVersion->setEnabled(true);
         return;
     }
-    const zaz::VersionResult result =
-        zaz::CheckVersion(link_, values_.LinkHandle, values_.replyBuffer, *log_);
+    const VersionResult result =
+        CheckVersion(link_, values_.LinkHandle, values_.replyBuffer, *log_);
     switch (result.outcome) {
-        case zaz::VersionOutcome::Compatible:
-        case zaz::VersionOutcome::Incompatible: {
-            const zaz::IdentityBlock& id = result.identity;
+        case VersionOutcome::Compatible:
+        case VersionOutcome::Incompatible: {
+            const IdentityBlock& id = result.identity;
             ShowDeviceIdentity(id.firmwareVersion, id.deviceId, id.requiredVersion);
-            const bool compatible = result.outcome == zaz::VersionOutcome::Compatible;
+            const bool compatible = result.outcome == VersionOutcome::Compatible;
             SetGroupColour(gbVersion, compatible ? QApplication::palette().color(QPalette::Button)
                                                  : QColor(Qt::yellow));
             break;
         }
-        case zaz::VersionOutcome::BadCheck:
-        case zaz::VersionOutcome::NoReply:
-        case zaz::VersionOutcome::AdapterLost:
+        case VersionOutcome::BadCheck:
+        case VersionOutcome::NoReply:
+        case VersionOutcome::AdapterLost:
             lblVersion->setText(QStringLiteral("V?.?"));
             lblWVer->setText(QStringLiteral("V?.?"));
             lblID->setText(QStringLiteral("ID:?"));
-            if (result.outcome == zaz::VersionOutcome::BadCheck) prompts().beep();
+            if (result.outcome == VersionOutcome::BadCheck) prompts().beep();
             break;
     }
     bbReadVersion->setEnabled(true);
@@ -159,8 +159,10 @@ void TForm1::bbReadVersionClick() {
 // otherwise read every cell into a time-out.
 void TForm1::bInfoClick() {
     if (!EnsureLink()) {
-        log_->addLine(zaz::Tr("Gerät ist nicht verbunden!"));
+        log_->addLine(Tr("Gerät ist nicht verbunden!"));
         return;
     }
-    zaz::ReadDeviceInfo(link_, values_.LinkHandle, values_.replyBuffer, *log_);
+    ReadDeviceInfo(link_, values_.LinkHandle, values_.replyBuffer, *log_);
 }
+
+}  // namespace zaz

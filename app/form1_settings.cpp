@@ -11,15 +11,17 @@
 #include "app/form1.h"
 #include "core/settings/editor_rules.h"
 
+namespace zaz {
+
 namespace {
 
-using Rec = zaz::SettingsRecord;
+using Rec = SettingsRecord;
 
 // The editor's rules, shared with the command line's send.
-using zaz::editor::kDynTimeStepMs;
-using zaz::editor::kFlashTimeStep;
-using zaz::editor::kMinLevelGap;     // half-percent steps between on and off level
-using zaz::editor::kSensitivityTop;  // sensitivity step s is stored as 31 - s
+using editor::kDynTimeStepMs;
+using editor::kFlashTimeStep;
+using editor::kMinLevelGap;     // half-percent steps between on and off level
+using editor::kSensitivityTop;  // sensitivity step s is stored as 31 - s
 constexpr int kDeltaDigitsFactor = 1 << Rec::kDeltaDigitsShift;
 constexpr std::uint8_t kVibrationOnBit = 0x01;
 constexpr int kRowBits = 7;  // LED row bytes use bits 0..6; bit 7 stays 0
@@ -182,3 +184,5 @@ void TForm1::udDeltaDigitsClick() {
 void TForm1::tbSensitivityChange() {
     lblSensitivity->setText(QString::number(tbSensitivity->value() + 1));
 }
+
+}  // namespace zaz

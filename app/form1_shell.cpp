@@ -26,6 +26,8 @@
 #include "app/window_clock.h"
 #include "core/text/translate.h"
 
+namespace zaz {
+
 namespace {
 
 constexpr char kVersionDigits[] = ZAZODUR_VERSION_TEXT;  // "5.40", never translated
@@ -84,13 +86,13 @@ void TForm1::setForm2(TForm2* form2) {
 void TForm1::FormCreate() {
     TranslateWidgetTree(this);
     // The comment's start text is a window text; the tree leaves edit texts alone.
-    edComment->setText(Text(zaz::Translate(edComment->text().toUtf8().constData())));
+    edComment->setText(Text(Translate(edComment->text().toUtf8().constData())));
     for (FileDialogSpec* dialog : {&dlgOpen, &dlgSave, &dlgOpenHex})
         TranslateFileDialogSpec(*dialog);
 }
 
 void TForm1::FormShow() {
-    setWindowTitle(Text(zaz::Translate("ZI-Zazodur V")) + QString::fromLatin1(kVersionDigits));
+    setWindowTitle(Text(Translate("ZI-Zazodur V")) + QString::fromLatin1(kVersionDigits));
     bbSearchComClick();
     PaintBackground(tbLED1, Qt::red);
     PaintBackground(tbLED2, QColor(0, 128, 0));
@@ -130,7 +132,7 @@ void TForm1::LoadPreferences() {
     values_.Warning = warning ? *warning != 0 : true;
     const auto admin = StoredBits32(store, kAdminKey);
     values_.Admin = admin ? *admin != 0 : false;
-    for (std::size_t i = 0; i < zaz::SettingsRecord::kSize; ++i) {
+    for (std::size_t i = 0; i < SettingsRecord::kSize; ++i) {
         if (const auto stored = StoredBits32(store, QString::number(i)))
             values_.settings[i] = static_cast<std::uint8_t>(*stored & 0xFF);
     }
@@ -143,7 +145,7 @@ void TForm1::SavePreferences() {
     // The port-ID's 32 bits as a signed 32-bit integer, as the store keeps it.
     store.setValue(kComPortKey, static_cast<int>(static_cast<std::int32_t>(values_.ComPort)));
     store.setValue(kComPortIndexKey, static_cast<int>(values_.ComPortIndex));
-    for (std::size_t i = 0; i < zaz::SettingsRecord::kSize; ++i)
+    for (std::size_t i = 0; i < SettingsRecord::kSize; ++i)
         store.setValue(QString::number(i), static_cast<int>(values_.settings[i]));
     for (QLineEdit* field : {edP1, edP2, edP3}) store.setValue(field->objectName(), field->text());
     store.sync();  // a store that cannot be written is left as it is
@@ -210,26 +212,26 @@ void TForm1::Memo1KeyDown() {
 
     if (has("quibble") && has("no")) {
         log_->clear();
-        log_->addLine(zaz::Tr("Warnhinweise wurden deaktiviert !"));
+        log_->addLine(Tr("Warnhinweise wurden deaktiviert !"));
         StoreInteger(kWarningKey, 0);
         values_.Warning = false;
     }
     if (has("quibble") && has("yes")) {
         log_->clear();
-        log_->addLine(zaz::Tr("Warnhinweise wurden aktiviert !"));
+        log_->addLine(Tr("Warnhinweise wurden aktiviert !"));
         StoreInteger(kWarningKey, 1);
         values_.Warning = true;
     }
     if (has("lotus") && has("yes")) {
         log_->clear();
-        log_->addLine(zaz::Tr("...wurde aktiviert !"));
+        log_->addLine(Tr("...wurde aktiviert !"));
         StoreInteger(kAdminKey, 1);
         values_.Admin = true;
         showAdminControls(true);
     }
     if (has("lotus") && has("no")) {
         log_->clear();
-        log_->addLine(zaz::Tr("...wurde deaktiviert !"));
+        log_->addLine(Tr("...wurde deaktiviert !"));
         StoreInteger(kAdminKey, 0);
         values_.Admin = false;
         showAdminControls(false);
@@ -240,9 +242,11 @@ void TForm1::Memo1KeyDown() {
     }
     if (has("wisp") || has("mango")) {
         log_->clear();
-        log_->addLine(zaz::Tr("Datenausgabe wurde temporär aktiviert !"));
+        log_->addLine(Tr("Datenausgabe wurde temporär aktiviert !"));
         values_.DataOutput = true;
     }
 }
 
 void TForm1::Memo1DblClick() { log_->clear(); }
+
+}  // namespace zaz

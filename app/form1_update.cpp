@@ -14,6 +14,8 @@
 #include "core/text/translate.h"
 #include "core/update/firmware_update.h"
 
+namespace zaz {
+
 namespace {
 
 const QColor kRed(255, 0, 0);
@@ -35,7 +37,7 @@ void SetBackground(QWidget* widget, QPalette::ColorRole role, const QColor& colo
 }
 
 // Shows the transfer in the window and lets it repaint once per block.
-class WindowTransferObserver final : public zaz::TransferObserver {
+class WindowTransferObserver final : public TransferObserver {
 public:
     explicit WindowTransferObserver(TForm1& form) : form_(form) {}
 
@@ -45,17 +47,17 @@ public:
         form_.pbAktiv->show();
         SetBarColour(form_.pbAktiv, kRed);
     }
-    void blockStarting(int index, zaz::BlockColour colour) override {
+    void blockStarting(int index, BlockColour colour) override {
         form_.pbAktiv->setValue(index);
         form_.busy().pumpNow();
         SetBackground(form_.lblUpdate, QPalette::Window,
-                      colour == zaz::BlockColour::Lime ? kLime : kYellow);
+                      colour == BlockColour::Lime ? kLime : kYellow);
     }
     void linkColoursReset() override {
         form_.setComColour(ComColour::Window);
         form_.gbDongle->setPalette(QApplication::palette(form_.gbDongle));
     }
-    void beep(zaz::Beep) override { form_.prompts().beep(); }
+    void beep(Beep) override { form_.prompts().beep(); }
     void progressEnded() override {
         form_.pbAktiv->hide();
         SetBarColour(form_.pbAktiv, kBlue);
@@ -68,9 +70,9 @@ private:
 }  // namespace
 
 void TForm1::bbUpdateClick() {
-    if (values_.Warning && prompts().askYesNo(this, QStringLiteral("Info"),
-                                              QString::fromStdString(zaz::UpdateRiskNotice())) !=
-                               Prompts::Answer::Yes) {
+    if (values_.Warning &&
+        prompts().askYesNo(this, QStringLiteral("Info"),
+                           QString::fromStdString(UpdateRiskNotice())) != Prompts::Answer::Yes) {
         return;
     }
     for (QWidget* w : deviceButtons()) w->setEnabled(false);
@@ -95,26 +97,26 @@ void TForm1::bbUpdateClick() {
 }
 
 void TForm1::updateDevice() {
-    zaz::AnnounceUpdateMode(*log_);
+    AnnounceUpdateMode(*log_);
     if (!EnsureLink()) return;
     {
         WindowTransferObserver observer(*this);
         // No device, or one already in its bootloader: the update goes on,
         // and a listening bootloader still gets its handshake.
-        if (!zaz::SwitchToUpdateMode(link_, values_.LinkHandle, values_.replyBuffer.data(), *log_,
-                                     observer, true)) {
+        if (!SwitchToUpdateMode(link_, values_.LinkHandle, values_.replyBuffer.data(), *log_,
+                                observer, true)) {
             return;
         }
     }
     closeLink();  // LinkHandle stays 0 unless a transfer reopens it
     log_->addLine(std::string());
-    zaz::ReportInUpdateMode(*log_);
+    ReportInUpdateMode(*log_);
 
     // No parent: a dialog of the disabled window would be disabled with it.
     const QString path = prompts().openFileName(nullptr, dlgOpenHex);
     if (path.isEmpty()) {
-        log_->addLine(zaz::Tr("ABBRUCH des Updatevorganges!"));
-        log_->addLine(zaz::StillInUpdateModeLine());
+        log_->addLine(Tr("ABBRUCH des Updatevorganges!"));
+        log_->addLine(StillInUpdateModeLine());
         return;
     }
     log_->addLine(std::string());
@@ -125,11 +127,13 @@ void TForm1::updateDevice() {
     log.setColor(QPalette::Disabled, QPalette::Text, log.color(QPalette::Active, QPalette::Text));
     Memo1->setPalette(log);
     RunFirmwareUpdate(path);
-    values_.LinkHandle = zaz::ReopenLink(link_, values_.ComPort);
+    values_.LinkHandle = ReopenLink(link_, values_.ComPort);
 }
 
 void TForm1::RunFirmwareUpdate(const QString& path) {
     WindowTransferObserver observer(*this);
-    zaz::FirmwareUpdateContext context{link_, *log_, values_.ComPort, observer};
+    FirmwareUpdateContext context{link_, *log_, values_.ComPort, observer};
     zaz::RunFirmwareUpdate(context, path.toStdString());
 }
+
+}  // namespace zaz

@@ -12,6 +12,8 @@
 #include "core/service/eeprom_cells.h"
 #include "core/text/translate.h"
 
+namespace zaz {
+
 namespace {
 
 // The layout's pixel sizes are kept as logical pixels: scaled down, the
@@ -63,16 +65,15 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* title, QRect
 // as typed: the spin button clamps a typed number, and the end of editing
 // shows the clamped one. Otherwise one line names the field and its range,
 // and the field shows what was typed again.
-bool FieldAccepted(zaz::Log& log, const QLabel* label, QLineEdit* edit, const UpDown* spin) {
+bool FieldAccepted(Log& log, const QLabel* label, QLineEdit* edit, const UpDown* spin) {
     const QString text = spin->typedText().value_or(edit->text());
     const QString digits = text.trimmed();
     bool ok = !digits.isEmpty() && digits.size() <= 5;
     for (const QChar c : digits) ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
     const int value = ok ? digits.toInt() : -1;
     if (ok && value >= spin->minimum() && value <= spin->maximum()) return true;
-    log.addError(zaz::Tr("%s: \"%s\" ist keine ganze Zahl von %d bis %d.",
-                         label->text().toStdString(), text.toStdString(), spin->minimum(),
-                         spin->maximum()));
+    log.addError(Tr("%s: \"%s\" ist keine ganze Zahl von %d bis %d.", label->text().toStdString(),
+                    text.toStdString(), spin->minimum(), spin->maximum()));
     edit->setText(text);
     return false;
 }
@@ -143,23 +144,23 @@ void TForm2::showPositions(UpDown* first, UpDown* second) {
 // goes to the device. The device does not confirm a write: nothing is logged
 // and the cell is not read back, unless the adapter failed on it.
 void TForm2::bWriteClick() {
-    zaz::Log& log = form1_.log();
+    Log& log = form1_.log();
     if (!FieldAccepted(log, Label1, edAdress, udAdress) ||
         !FieldAccepted(log, Label2, edData, udData)) {
         return;
     }
     showPositions(udAdress, udData);
-    const QString question = QString::fromStdString(zaz::CellWriteQuestion());
+    const QString question = QString::fromStdString(CellWriteQuestion());
     if (form1_.prompts().askYesNo(this, QStringLiteral("Info"), question) != Prompts::Answer::Yes) {
         return;
     }
     if (!form1_.EnsureLink()) return;
     bWrite->setEnabled(false);
-    zaz::ClearAdapterLost(form1_.link());
-    if (!zaz::WriteCell(form1_.link(), form1_.values().LinkHandle,
-                        static_cast<std::uint8_t>(udAdress->position()),
-                        static_cast<std::uint8_t>(udData->position()))) {
-        form1_.log().addError(zaz::AdapterLostLine());
+    ClearAdapterLost(form1_.link());
+    if (!WriteCell(form1_.link(), form1_.values().LinkHandle,
+                   static_cast<std::uint8_t>(udAdress->position()),
+                   static_cast<std::uint8_t>(udData->position()))) {
+        form1_.log().addError(AdapterLostLine());
     }
     bWrite->setEnabled(true);
 }
@@ -167,7 +168,7 @@ void TForm2::bWriteClick() {
 // A stop signal ends the listing at its next cell, so the window can close:
 // what was read so far stays in the log.
 void TForm2::bReadClick() {
-    zaz::Log& log = form1_.log();
+    Log& log = form1_.log();
     if (!FieldAccepted(log, Label3, edAdrStart, udAdrStart) ||
         !FieldAccepted(log, Label4, edAdrEnd, udAdrEnd)) {
         return;
@@ -175,9 +176,11 @@ void TForm2::bReadClick() {
     showPositions(udAdrStart, udAdrEnd);
     if (!form1_.EnsureLink()) return;
     bRead->setEnabled(false);
-    zaz::ListCells(
+    ListCells(
         form1_.link(), form1_.values().LinkHandle, form1_.values().replyBuffer, log,
         udAdrStart->position(), [this] { return udAdrEnd->position(); },
         [] { return StopSignalNoted(); });
     bRead->setEnabled(true);
 }
+
+}  // namespace zaz

@@ -9,6 +9,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace zaz {
+
 class TForm1;
 
 class TForm2 : public QWidget {
@@ -47,3 +50,5 @@ private:
 
     TForm1& form1_;
 };
+
+}  // namespace zaz

@@ -4,6 +4,8 @@
 #include <QtGlobal>
 #include <exception>
 
+namespace zaz {
+
 template <class F>
 void RunGuarded(const char* where, F&& body) {
     try {
@@ -14,3 +16,5 @@ void RunGuarded(const char* where, F&& body) {
         qWarning("%s: unknown error", where);
     }
 }
+
+}  // namespace zaz

@@ -18,6 +18,8 @@
 #include "core/platform/process_start.h"
 #include "core/text/translate.h"
 
+namespace zaz {
+
 namespace {
 
 constexpr char kApplicationTitle[] = "ZI-Zazodur";
@@ -52,7 +54,7 @@ int LanguageOptionLength(int argc, char** argv, int index) {
 }
 
 // Qt has taken its own options out of argv already.
-bool ParseOptions(int argc, char** argv, zaz::BackendOptions& options, std::string& error) {
+bool ParseOptions(int argc, char** argv, BackendOptions& options, std::string& error) {
     for (int i = 1; i < argc;) {
         if (int used = LanguageOptionLength(argc, argv, i)) {
             i += used;
@@ -63,13 +65,13 @@ bool ParseOptions(int argc, char** argv, zaz::BackendOptions& options, std::stri
             continue;
         }
         if (std::strcmp(argv[i], "--lang") == 0 || std::strcmp(argv[i], "--lang=") == 0) {
-            error = zaz::Tr("Der Option %s fehlt ihr Wert.", argv[i]);
+            error = Tr("Der Option %s fehlt ihr Wert.", argv[i]);
             return false;
         }
-        const int used = zaz::ParseBackendOption(argc, argv, i, options, error);
+        const int used = ParseBackendOption(argc, argv, i, options, error);
         if (!error.empty()) return false;
         if (used == 0) {
-            error = zaz::Tr("Unbekannte Option: %s", argv[i]);
+            error = Tr("Unbekannte Option: %s", argv[i]);
             return false;
         }
         i += used;
@@ -77,15 +79,14 @@ bool ParseOptions(int argc, char** argv, zaz::BackendOptions& options, std::stri
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    zaz::PrepareProcessStart();  // before anything opens a file
-    const std::string programDir = zaz::ProgramDirectory(argv[0]);
-    const std::string language = zaz::LanguageFromArguments(argc, argv);
+// The program from its start to its exit status.
+int RunWindowProgram(int argc, char** argv) {
+    MakeFileWritesFailSafe();  // before anything opens a file
+    const std::string programDir = ProgramDirectory(argv[0]);
+    const std::string language = LanguageFromArguments(argc, argv);
     // Before QApplication, so that help and version work without a display.
     if (AsksFor(argc, argv, "--help", "-h") || AsksFor(argc, argv, "--version", "-V")) {
-        zaz::UseLanguage(programDir, language);
+        UseLanguage(programDir, language);
         const bool help = AsksFor(argc, argv, "--help", "-h");
         std::fputs((help ? WindowHelpText() : WindowVersionText()).c_str(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kExitStartFailed;
@@ -95,11 +96,11 @@ int main(int argc, char** argv) {
     UseWindowStyle();
 
     // After QApplication, whose setlocale would undo the language's locale.
-    zaz::UseLanguage(programDir, language);
-    if (const std::string note = zaz::LanguageNote(programDir, language); !note.empty()) {
+    UseLanguage(programDir, language);
+    if (const std::string note = LanguageNote(programDir, language); !note.empty()) {
         std::fprintf(stderr, "%s\n", note.c_str());
     }
-    zaz::BackendOptions options;
+    BackendOptions options;
     options.sayWhileWaiting = [](const std::string& line) {
         std::fprintf(stderr, "%s\n", line.c_str());
     };
@@ -107,22 +108,20 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options, error)) {
         // A script that starts the window wrongly gets the reason and a
         // status, not a box that waits for a click.
-        std::fprintf(stderr, "%s\n%s\n", error.c_str(),
-                     zaz::Tr("Mehr mit: zazodur --help").c_str());
+        std::fprintf(stderr, "%s\n%s\n", error.c_str(), Tr("Mehr mit: zazodur --help").c_str());
         return kExitUsage;
     }
     // Qt's own texts (Yes and No, the file dialogs, the edit menus) in the same language.
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QString::fromStdString(zaz::CurrentLanguage())),
-                     QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (qtTexts.load(QLocale(QString::fromStdString(CurrentLanguage())), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTexts);
     }
 
     // The simulated line runs in real time in the window; waits repaint it.
-    zaz::SystemClock systemClock;
+    SystemClock systemClock;
     WindowClock clock(systemClock);
-    zaz::Backend backend = zaz::MakeBackend(options, clock);
+    Backend backend = MakeBackend(options, clock);
     if (!backend.api) {
         ShowStartError(QString::fromStdString(backend.error));
         return backend.badFile ? kExitBadBenchFile : kExitNoBackend;
@@ -130,3 +129,8 @@ int main(int argc, char** argv) {
     QtPrompts prompts;
     return RunWindows(backend, clock, prompts, AsksForQuitWhenShown(argc, argv));
 }
+
+}  // namespace
+}  // namespace zaz
+
+int main(int argc, char** argv) { return zaz::RunWindowProgram(argc, argv); }

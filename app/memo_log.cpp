@@ -5,6 +5,8 @@
 #include <QTextDocument>
 #include <algorithm>
 
+namespace zaz {
+
 MemoLog::MemoLog(QPlainTextEdit* memo) : memo_(memo) {
     changes_ = QObject::connect(memo->document(), &QTextDocument::contentsChange, memo,
                                 [this](int position, int removed, int added) {
@@ -59,3 +61,5 @@ QString MemoLog::typedText() const {
     const int to = std::clamp(typedTo_, from, static_cast<int>(text.size()));
     return text.mid(from, to - from);
 }
+
+}  // namespace zaz

@@ -12,7 +12,9 @@
 
 class QPlainTextEdit;
 
-class MemoLog final : public zaz::Log {
+namespace zaz {
+
+class MemoLog final : public Log {
 public:
     explicit MemoLog(QPlainTextEdit* memo);
     ~MemoLog() override;
@@ -36,3 +38,5 @@ private:
     int typedFrom_ = -1;  // -1: nothing typed
     int typedTo_ = -1;
 };
+
+}  // namespace zaz

@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <limits>
 
+namespace zaz {
+
 namespace {
 
 // Integers read back from a text store arrive as strings; a registry hands
@@ -53,3 +55,5 @@ void StoreInteger(const QString& key, std::int32_t value) {
     settings.setValue(key, static_cast<int>(value));
     settings.sync();
 }
+
+}  // namespace zaz

@@ -8,6 +8,8 @@
 
 class QSettings;
 
+namespace zaz {
+
 inline constexpr char kPreferencesOrganisation[] = "vandrel-electronic";
 inline constexpr char kPreferencesApplication[] = "RO5";
 
@@ -21,3 +23,5 @@ std::optional<QString> StoredText(const QSettings& settings, const QString& key)
 // Writes one integer value straight away. A store that cannot be written is
 // ignored: the flag still changes for this run.
 void StoreInteger(const QString& key, std::int32_t value);
+
+}  // namespace zaz

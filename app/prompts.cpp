@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+namespace zaz {
+
 namespace {
 
 // A dialog that an operation opens takes input while the windows behind it
@@ -78,3 +80,5 @@ QString QtPrompts::saveFileName(QWidget* parent, const FileDialogSpec& spec) {
 }
 
 void QtPrompts::beep() { QApplication::beep(); }
+
+}  // namespace zaz

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace zaz {
+
 struct FileDialogSpec {
     QString filter;         // "Einstellungen (*.ini)|*.ini" style, translated
     QString defaultSuffix;  // "ini", or empty
@@ -34,3 +36,5 @@ public:
     QString saveFileName(QWidget* parent, const FileDialogSpec& spec) override;
     void beep() override;
 };
+
+}  // namespace zaz

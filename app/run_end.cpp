@@ -10,13 +10,14 @@
 #include "core/log.h"
 #include "core/text/translate.h"
 
-RunEnd::RunEnd(zaz::Backend& backend) : backend_(backend) {}
+namespace zaz {
 
-void RunEnd::watchTrace(zaz::Log& log) {
+RunEnd::RunEnd(Backend& backend) : backend_(backend) {}
+
+void RunEnd::watchTrace(Log& log) {
     if (!backend_.trace) return;
     backend_.trace->setOnFailure([&log, file = backend_.traceFile](const std::string& reason) {
-        log.addLine(zaz::Tr("Die Trace-Datei %s kann nicht geschrieben werden.", file) + " " +
-                    reason);
+        log.addLine(Tr("Die Trace-Datei %s kann nicht geschrieben werden.", file) + " " + reason);
     });
 }
 
@@ -31,7 +32,7 @@ bool RunEnd::finish(QWidget* window, Prompts& prompts) {
     if (backend_.trace) backend_.trace->setOnFailure({});
     std::string warning;
     std::string error;
-    if (!zaz::FinishBackend(backend_, warning, error, &stoppedBy_)) {
+    if (!FinishBackend(backend_, warning, error, &stoppedBy_)) {
         failed_ = true;
         std::fprintf(stderr, "%s\n", error.c_str());
         prompts.showError(window, QStringLiteral("ZI-Zazodur"), QString::fromStdString(error));
@@ -39,3 +40,5 @@ bool RunEnd::finish(QWidget* window, Prompts& prompts) {
     if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
     return !failed_;
 }
+
+}  // namespace zaz

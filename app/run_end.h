@@ -8,18 +8,19 @@
 #include <string>
 
 class QWidget;
-class Prompts;
+
 namespace zaz {
+
+class Prompts;
 struct Backend;
 class Log;
-}  // namespace zaz
 
 class RunEnd {
 public:
-    explicit RunEnd(zaz::Backend& backend);
+    explicit RunEnd(Backend& backend);
 
     // A trace line that cannot be written is said in `log` at once.
-    void watchTrace(zaz::Log& log);
+    void watchTrace(Log& log);
     // Asked while the write-back waits for the bench's lock; a signal
     // number other than 0 ends the wait.
     void setStopSignal(std::function<int()> check);
@@ -33,8 +34,10 @@ public:
     int stoppedBy() const { return stoppedBy_; }
 
 private:
-    zaz::Backend& backend_;
+    Backend& backend_;
     bool finished_ = false;
     bool failed_ = false;
     int stoppedBy_ = 0;
 };
+
+}  // namespace zaz

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 
+namespace zaz {
+
 namespace {
 
 const QColor kArrowGreen(0, 150, 0);
@@ -287,3 +289,5 @@ QIcon DrawGlyph(Glyph glyph) {
     p.end();
     return QIcon(pixmap);
 }
+
+}  // namespace zaz

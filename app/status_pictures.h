@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+namespace zaz {
+
 enum class StatusPicture { LedRed, LedGreen, LedBlue, LedOff, Input1, Input2, Button, Bulb };
 inline constexpr int kStatusPictureCount = 8;
 
@@ -28,3 +30,5 @@ inline constexpr int kGlyphSize = 16;
 // Painted on first use and shared afterwards; needs the application object.
 QPixmap DrawStatusPicture(StatusPicture picture);
 QIcon DrawGlyph(Glyph glyph);
+
+}  // namespace zaz

@@ -10,6 +10,8 @@
 #include "app/prompts.h"
 #include "core/text/translate.h"
 
+namespace zaz {
+
 namespace {
 
 // An empty text is never looked up: gettext would answer with the catalog
@@ -18,7 +20,7 @@ namespace {
 template <class Setter>
 void TranslateText(const QString& text, Setter set) {
     if (text.isEmpty()) return;
-    set(QString::fromStdString(zaz::Translate(text.toUtf8().constData())));
+    set(QString::fromStdString(Translate(text.toUtf8().constData())));
 }
 
 void TranslateOne(QWidget* w) {
@@ -56,3 +58,5 @@ void TranslateFileDialogSpec(FileDialogSpec& spec) {
     }
     spec.filter = translated.join(QLatin1Char('|'));
 }
+
+}  // namespace zaz

@@ -10,6 +10,8 @@
 
 #include "app/guarded.h"
 
+namespace zaz {
+
 namespace {
 
 // Everything a person does to a window with mouse, keyboard or touch.
@@ -163,3 +165,5 @@ bool BusyWindows::eventFilter(QObject* watched, QEvent* event) {
     if (kind_ == Kind::Tick && IsMouseButton(type) && isTickStopper(watched)) return false;
     return true;
 }
+
+}  // namespace zaz

@@ -19,6 +19,8 @@
 
 class QWidget;
 
+namespace zaz {
+
 class BusyWindows final : public QObject {
     Q_OBJECT
 public:
@@ -86,3 +88,5 @@ public:
 private:
     BusyWindows& busy_;
 };
+
+}  // namespace zaz

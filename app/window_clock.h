@@ -9,9 +9,11 @@
 
 #include "core/clock.h"
 
-class WindowClock final : public zaz::Clock {
+namespace zaz {
+
+class WindowClock final : public Clock {
 public:
-    explicit WindowClock(zaz::Clock& base) : base_(base) {}
+    explicit WindowClock(Clock& base) : base_(base) {}
 
     // Called with the time after each slice of a sleep.
     void setPump(std::function<void(std::int64_t nowUs)> pump) { pump_ = std::move(pump); }
@@ -29,6 +31,8 @@ public:
     static constexpr std::int64_t kSliceUs = 20'000;
 
 private:
-    zaz::Clock& base_;
+    Clock& base_;
     std::function<void(std::int64_t)> pump_;
 };
+
+}  // namespace zaz

@@ -14,13 +14,15 @@
 #include "app/window_signals.h"
 #include "backends/backend_select.h"
 
+namespace zaz {
+
 void ShowStartError(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     QMessageBox::critical(nullptr, QStringLiteral("ZI-Zazodur"), text);
 }
 
 // Form1 comes first: the EEPROM window works on its link and log.
-int RunWindows(zaz::Backend& backend, zaz::Clock& clock, Prompts& prompts, bool quitWhenShown) {
+int RunWindows(Backend& backend, Clock& clock, Prompts& prompts, bool quitWhenShown) {
     RunEnd runEnd(backend);
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm2> form2;
@@ -62,3 +64,5 @@ int RunWindows(zaz::Backend& backend, zaz::Clock& clock, Prompts& prompts, bool 
     if (runEnd.failed() && status == 0) status = kWindowExitBadFile;
     return status;
 }
+
+}  // namespace zaz

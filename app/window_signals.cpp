@@ -9,6 +9,8 @@
 
 #include "app/form1.h"
 
+namespace zaz {
+
 namespace {
 
 // Lock-free, so the handler may write them.
@@ -100,3 +102,5 @@ void CloseOnSignals::look() {
     timer_->stop();
     window_->close();
 }
+
+}  // namespace zaz

@@ -9,6 +9,9 @@
 #include <functional>
 
 class QTimer;
+
+namespace zaz {
+
 class TForm1;
 
 // True once a signal has been noted while a CloseOnSignals watches: a long
@@ -37,3 +40,5 @@ private:
     QTimer* timer_ = nullptr;
     bool closing_ = false;
 };
+
+}  // namespace zaz

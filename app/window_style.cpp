@@ -17,6 +17,8 @@
 #include <array>
 #include <cstdint>
 
+namespace zaz {
+
 namespace {
 
 // Fusion's group-box frame picture, in the resource of Qt Widgets.
@@ -177,3 +179,5 @@ void UseWindowStyle() {
     if (!SameQtSeries() || !QFile::exists(QLatin1String(kFusionFramePicture))) return;
     QApplication::setStyle(MakeFusionFrameStyle());
 }
+
+}  // namespace zaz

@@ -6,6 +6,8 @@
 class QImage;
 class QStyle;
 
+namespace zaz {
+
 // Puts the style on the application; call once, after QApplication exists
 // and before any window is built.
 void UseWindowStyle();
@@ -15,3 +17,5 @@ QStyle* MakeFusionFrameStyle();
 
 // The frame picture as made in code, before it becomes a pixmap.
 QImage MakeFusionFrameImage();
+
+}  // namespace zaz

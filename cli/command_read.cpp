@@ -60,7 +60,7 @@ void LogStatus(Log& log, const StatusBlock& block) {
 
 }  // namespace
 
-std::vector<std::string> ReadFiles(const CommandArgs& args) {
+std::vector<std::string> SaveOptionFile(const CommandArgs& args) {
     std::string path;
     if (!SavePath(args, path) || path.empty()) return {};
     return {path};

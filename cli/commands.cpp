@@ -18,7 +18,7 @@ const std::array kCommands{
     CliCommand{"read", "[--save FILE]",
                N_("die Einstellungen auslesen und als Einstellungsdatei ausgeben (oder in FILE "
                   "speichern)"),
-               0, 2, &RunRead, &ReadFiles},
+               0, 2, &RunRead, &SaveOptionFile},
     CliCommand{"send", "FILE",
                N_("die Einstellungen aus FILE übertragen und durch Rücklesen prüfen"), 1, 1,
                &RunSend, &FileOperand},

@@ -29,7 +29,7 @@ const CliCommand* FindCommand(std::string_view name);
 
 // The files of the commands that have them.
 std::vector<std::string> FileOperand(const CommandArgs& args);     // FILE of send, verify, flash
-std::vector<std::string> ReadFiles(const CommandArgs& args);       // --save FILE
+std::vector<std::string> SaveOptionFile(const CommandArgs& args);  // --save FILE
 std::vector<std::string> HexFiles(const CommandArgs& args);        // FILE and --bin OUT
 std::vector<std::string> ProvisionFiles(const CommandArgs& args);  // firmware, settings, log
 

@@ -7,8 +7,8 @@
 #include "core/platform/process_start.h"
 
 int main(int argc, char** argv) {
-    zaz::PrepareProcessStart();  // before anything opens a file
-    zaz::cli::PrepareProcess();
+    zaz::MakeFileWritesFailSafe();  // before anything opens a file
+    zaz::cli::SetUpStandardStreams();
     std::vector<std::string> args = zaz::cli::ProgramArguments(argc, argv);
     std::vector<char*> pointers;
     for (std::string& arg : args) pointers.push_back(arg.data());

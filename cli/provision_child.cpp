@@ -20,6 +20,7 @@
 #include "core/link/one_adapter.h"
 #include "core/service/version_info.h"
 #include "core/text/translate.h"
+#include "core/update/block_transfer.h"
 #include "core/update/firmware_update.h"
 #include "core/update/sha256.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The steps of send and verify (command_send.cpp), for provision as well.
+// The steps of send and verify (settings_steps.cpp), for provision as well.
 #include <string>
 
 #include "cli/cli_session.h"

@@ -14,7 +14,7 @@ enum class StdStream { kIn, kOut, kErr };
 // Windows: the console shows UTF-8, and standard output and error pass
 // bytes unchanged (no CR added before LF), as on POSIX; the console's code
 // page and modes are put back at exit.
-void PrepareProcess();
+void SetUpStandardStreams();
 
 // The program's arguments as UTF-8 strings, the program's name first.
 // POSIX takes argv as given; Windows reads the UTF-16 command line, so that

@@ -26,7 +26,7 @@ int Descriptor(StdStream stream) {
 
 }  // namespace
 
-void PrepareProcess() { std::signal(SIGPIPE, SIG_IGN); }
+void SetUpStandardStreams() { std::signal(SIGPIPE, SIG_IGN); }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     std::vector<std::string> args;

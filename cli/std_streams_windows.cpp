@@ -59,7 +59,7 @@ bool SameObject(HANDLE a, HANDLE b) {
 
 }  // namespace
 
-void PrepareProcess() {
+void SetUpStandardStreams() {
     ConsoleState& state = Saved();
     state.outputCodePage = GetConsoleOutputCP();
     if (state.outputCodePage != 0 && state.outputCodePage != CP_UTF8) {
@@ -127,7 +127,7 @@ TerminalSize OutputTerminalSize() {
 }
 
 bool WriteOutputAtOnce(const std::string& text) {
-    // The console's stream is fully buffered (PrepareProcess): one flush
+    // The console's stream is fully buffered (SetUpStandardStreams): one flush
     // hands it the whole text.
     if (std::fflush(stdout) != 0) return false;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return false;

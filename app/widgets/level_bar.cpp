@@ -4,6 +4,8 @@
 #include <QStylePainter>
 #include <algorithm>
 
+namespace zaz {
+
 namespace {
 const QColor kSelectionColour(0, 120, 215);
 constexpr int kSelectionHeight = 6;
@@ -52,3 +54,5 @@ void LevelBar::paintEvent(QPaintEvent*) {
     opt.subControls = QStyle::SC_SliderHandle;
     painter.drawComplexControl(QStyle::CC_Slider, opt);
 }
+
+}  // namespace zaz

@@ -4,6 +4,8 @@
 // Qt slider has no selection.
 #include <QSlider>
 
+namespace zaz {
+
 class LevelBar : public QSlider {
     Q_OBJECT
 public:
@@ -20,3 +22,5 @@ private:
     int selStart_ = 0;
     int selEnd_ = 0;
 };
+
+}  // namespace zaz

@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace zaz {
+
 RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* parent)
     : QGroupBox(title, parent), group_(new QButtonGroup(this)) {
     auto* layout = new QVBoxLayout(this);
@@ -46,3 +48,5 @@ QStringList RadioGroup::items() const {
 void RadioGroup::setItemText(int index, const QString& text) {
     if (QRadioButton* b = item(index)) b->setText(text);
 }
+
+}  // namespace zaz

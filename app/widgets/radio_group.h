@@ -6,6 +6,8 @@
 class QButtonGroup;
 class QRadioButton;
 
+namespace zaz {
+
 class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
@@ -27,3 +29,5 @@ private:
     QButtonGroup* group_ = nullptr;
     int last_ = -1;  // the item chosen last, by the user or setItemIndex
 };
+
+}  // namespace zaz

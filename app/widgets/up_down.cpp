@@ -7,6 +7,8 @@
 #include <QToolButton>
 #include <algorithm>
 
+namespace zaz {
+
 UpDown::UpDown(QWidget* parent) : QWidget(parent) {
     up_ = new QToolButton(this);
     down_ = new QToolButton(this);
@@ -89,3 +91,5 @@ void UpDown::resizeEvent(QResizeEvent* event) {
     up_->setGeometry(0, 0, w, h / 2);
     down_->setGeometry(0, h / 2, w, h - h / 2);
 }
+
+}  // namespace zaz

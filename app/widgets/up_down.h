@@ -12,6 +12,8 @@
 class QLineEdit;
 class QToolButton;
 
+namespace zaz {
+
 class UpDown : public QWidget {
     Q_OBJECT
 public:
@@ -59,3 +61,5 @@ private:
     int position_ = 0;
     std::optional<QString> typed_;
 };
+
+}  // namespace zaz

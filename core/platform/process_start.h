@@ -9,6 +9,6 @@ namespace zaz {
 // nothing (not SIG_IGN, which started programs would inherit), so a write
 // past the file size limit fails with EFBIG, as on a full disk, instead of
 // killing the program mid-update. Windows has neither: nothing to do.
-void PrepareProcessStart();
+void MakeFileWritesFailSafe();
 
 }  // namespace zaz

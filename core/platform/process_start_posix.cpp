@@ -28,7 +28,7 @@ void FillClosedStandardDescriptors() {
 
 }  // namespace
 
-void PrepareProcessStart() {
+void MakeFileWritesFailSafe() {
     FillClosedStandardDescriptors();
     struct sigaction action {};
     action.sa_handler = OnFileSizeLimit;

@@ -4,6 +4,6 @@ namespace zaz {
 
 // Windows has no SIGXFSZ, and a handle that a program opens never takes the
 // place of a closed standard handle.
-void PrepareProcessStart() {}
+void MakeFileWritesFailSafe() {}
 
 }  // namespace zaz

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "core/link/frames.h"
 #include "core/text/translate.h"
@@ -90,6 +91,18 @@ int BlockCount(const HexArea& application) {
         (application.bytes.size() + bootloader::kBlockSize - 1) / bootloader::kBlockSize;
     return static_cast<int>(
         std::min<std::size_t>(written / bootloader::kBlockSize + 1, areaBlocks));
+}
+
+std::vector<std::uint8_t> BlockPayload(const HexArea& application) {
+    std::vector<std::uint8_t> bytes;
+    const int blocks = BlockCount(application);
+    bytes.reserve(static_cast<std::size_t>(blocks) * bootloader::kBlockSize);
+    for (int index = 0; index < blocks; ++index) {
+        const BlockFrame frame = MakeBlockFrame(application, index);
+        // Skip the block number (2 bytes) and leave out the check byte.
+        bytes.insert(bytes.end(), frame.begin() + 2, frame.begin() + 2 + bootloader::kBlockSize);
+    }
+    return bytes;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/link/link.h"
 #include "core/log.h"
@@ -34,6 +35,10 @@ BlockFrame MakeBlockFrame(const HexArea& application, int index);
 // Blocks from 0 that cover everything written: highWritten div 64 + 1, never
 // more than the area holds; 0 when no record wrote into the area.
 int BlockCount(const HexArea& application);
+
+// The bytes the bootloader receives: the 64 image bytes of every block
+// frame of the application area, in block order.
+std::vector<std::uint8_t> BlockPayload(const HexArea& application);
 
 enum class Beep { Exclamation, Hand };
 enum class BlockColour { Yellow, Lime };  // even and odd blocks

@@ -5,8 +5,6 @@
 // windows.h first: bcrypt.h needs its types.
 #include <bcrypt.h>
 
-#include <array>
-
 #include "core/update/sha256.h"
 
 namespace zaz {
@@ -17,11 +15,10 @@ bool Succeeded(NTSTATUS status) { return status >= 0; }
 
 }  // namespace
 
-std::string Sha256Hex(const std::uint8_t* data, std::size_t size) {
-    std::array<std::uint8_t, 32> digest{};
+bool ComputeSha256(const std::uint8_t* data, std::size_t size, Sha256Digest& digest) {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     if (!Succeeded(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
-        return {};
+        return false;
     }
     BCRYPT_HASH_HANDLE hash = nullptr;
     bool ok = Succeeded(BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0));
@@ -32,8 +29,7 @@ std::string Sha256Hex(const std::uint8_t* data, std::size_t size) {
          Succeeded(BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
     if (hash) BCryptDestroyHash(hash);
     BCryptCloseAlgorithmProvider(algorithm, 0);
-    if (!ok) return {};
-    return DigestHex(digest.data(), digest.size());
+    return ok;
 }
 
 }  // namespace zaz

@@ -6,14 +6,11 @@
 #include <vector>
 
 #include "cli/run_cli.h"
+#include "tests/common/cli_run.h"
 
 namespace zaz::cli {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using test::CliRun;
 
 // Runs the program with `args` exactly as given, as if started as `program`.
 inline CliRun RunCliArgsAs(const std::string& program, std::vector<std::string> args) {

@@ -253,5 +253,20 @@ TEST_F(Transfer, BlockTakesItsFrameEchoAndProgrammingTime) {
     EXPECT_LT(elapsedMs, 1500);
 }
 
+TEST(BlockPayload, IsTheImageBytesOfTheBlocksSent) {
+    UpdateImage image;
+    ASSERT_TRUE(image.init());
+    image.application().bytes[0] = 0x12;
+    image.application().bytes[100] = 0x34;  // in block 1
+    image.application().lowWritten = 0;
+    image.application().highWritten = 100;
+    const std::vector<std::uint8_t> payload = BlockPayload(image.application());
+    ASSERT_EQ(payload.size(), 128u);  // two blocks of 64 bytes, fill included
+    EXPECT_EQ(payload[0], 0x12);
+    EXPECT_EQ(payload[100], 0x34);
+    EXPECT_EQ(payload[127], 0xFF);
+    image.release();
+}
+
 }  // namespace
 }  // namespace zaz

@@ -1,5 +1,4 @@
-// SHA-256 from the system library, against the published test vectors, and
-// the bytes of an image that the bootloader receives.
+// SHA-256 from the system library, against the published test vectors.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,21 +22,6 @@ TEST(Sha256, PublishedVectors) {
         EXPECT_EQ(Sha256Hex(reinterpret_cast<const std::uint8_t*>(c.text.data()), c.text.size()),
                   c.digest);
     }
-}
-
-TEST(Sha256, PayloadIsTheBlocksSent) {
-    UpdateImage image;
-    ASSERT_TRUE(image.init());
-    image.application().bytes[0] = 0x12;
-    image.application().bytes[100] = 0x34;  // in block 1
-    image.application().lowWritten = 0;
-    image.application().highWritten = 100;
-    const std::vector<std::uint8_t> payload = BlockPayload(image.application());
-    ASSERT_EQ(payload.size(), 128u);  // two blocks of 64 bytes, fill included
-    EXPECT_EQ(payload[0], 0x12);
-    EXPECT_EQ(payload[100], 0x34);
-    EXPECT_EQ(payload[127], 0xFF);
-    image.release();
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,18 +20,13 @@
 #include "core/link/connect.h"
 #include "core/link/link.h"
 #include "standin_path.h"
+#include "tests/common/backend_conformance.h"
 
 namespace zaz {
 namespace {
 
 namespace fs = std::filesystem;
 using d2xxtest::ScopedEnvironment;
-
-struct LinesLog : Log {
-    std::vector<std::string> lines;
-    void addLine(const std::string& line) override { lines.push_back(line); }
-    void clear() override { lines.clear(); }
-};
 
 class D2xxBackend : public ::testing::Test {
 protected:
@@ -46,6 +41,9 @@ protected:
         load = reinterpret_cast<int (*)(const char*)>(
             reinterpret_cast<void*>(GetProcAddress(module, "zazodur_d2xx_standin_load")));
         ASSERT_NE(load, nullptr) << "the ftd2xx.dll found is not the stand-in";
+        unplugAdapter = reinterpret_cast<int (*)(int)>(
+            reinterpret_cast<void*>(GetProcAddress(module, "zazodur_d2xx_standin_unplug")));
+        ASSERT_NE(unplugAdapter, nullptr);
         dir = fs::path(::testing::TempDir()) /
               ("d2xx-" + std::to_string(GetCurrentProcessId()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -65,105 +63,28 @@ protected:
 
     HMODULE module = nullptr;
     int (*load)(const char*) = nullptr;
+    int (*unplugAdapter)(int) = nullptr;
     fs::path dir;
     SystemClock clock;
 };
 
-TEST_F(D2xxBackend, ListsFt232rAndFtXAdaptersWithTheirDetails) {
-    loadBench(
-        "[adapter1]\ntype = 8\nport_id = 4000000001\nserial = FT2232X1\ndescription = Dual RS232\n"
-        "[adapter2]\nport_id = 4000000002\nserial = A5XK3B1Q\ndescription = FT232R USB UART\n"
-        "[adapter3]\ntype = 9\nport_id = 4000000003\nserial = DK0AB1CD\n"
-        "description = FT230X Basic UART\n");
-    D2xxApi api;
+// The rows that every adapter library passes, on the stand-in in real time.
+class D2xxConformance : public D2xxBackend,
+                        public ::testing::WithParamInterface<test::ConformanceRow>,
+                        public test::ConformanceBench {
+public:
+    void unplug(int index) override { EXPECT_EQ(unplugAdapter(index), 0) << index; }
+    Clock& benchClock() override { return clock; }
 
-    const std::vector<AdapterEntry> found = ListAdapters(api, kSearchMaxAdapters);
-    ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0].portId, 4000000002u);
-    EXPECT_EQ(found[0].libraryIndex, 1u);
-    EXPECT_EQ(found[1].portId, 4000000003u);
-    EXPECT_EQ(found[1].libraryIndex, 2u);
+protected:
+    void load(const std::string& benchText) override { loadBench(benchText); }
+    std::unique_ptr<FtdiApi> makeApi() override { return std::make_unique<D2xxApi>(); }
+};
 
-    struct Case {
-        std::uint32_t index, type;
-        const char *serial, *description;
-    };
-    for (const Case& c : {Case{0, 8, "FT2232X1", "Dual RS232"},
-                          Case{1, FtDevice232R, "A5XK3B1Q", "FT232R USB UART"},
-                          Case{2, FtDeviceX, "DK0AB1CD", "FT230X Basic UART"}}) {
-        FtDeviceDetail detail;
-        ASSERT_EQ(api.getDeviceInfoDetail(c.index, detail), FtOk) << c.index;
-        EXPECT_EQ(detail.type, c.type) << c.index;
-        EXPECT_EQ(detail.serialNumber, c.serial) << c.index;
-        EXPECT_EQ(detail.description, c.description) << c.index;
-        EXPECT_EQ(detail.flags, 0u) << c.index;
-    }
-    EXPECT_EQ(api.accessDeniedCount(), 0u);
-}
+TEST_P(D2xxConformance, Row) { GetParam().run(*this); }
 
-TEST_F(D2xxBackend, OpensAnAdapterOnceAndReleasesItOnClose) {
-    loadBench("[adapter1]\nport_id = 4000000002\n[adapter2]\ntype = 9\nport_id = 4000000003\n");
-    D2xxApi api;
-
-    const FtHandle handle = OpenAdapter(api, 4000000003u, kLinkBaud);
-    ASSERT_NE(handle, 0u);
-    FtDeviceDetail detail;
-    ASSERT_EQ(api.getDeviceInfoDetail(1, detail), FtOk);
-    EXPECT_EQ(detail.flags & 1u, 1u) << "listed as opened";
-    EXPECT_EQ(OpenAdapter(api, 4000000003u, kLinkBaud), 0u) << "open twice";
-    EXPECT_EQ(OpenAdapter(api, 4000000009u, kLinkBaud), 0u) << "no such port-ID";
-
-    EXPECT_EQ(api.close(handle), FtOk);
-    EXPECT_EQ(api.close(handle), FtInvalidHandle);
-    const FtHandle again = OpenAdapter(api, 4000000003u, kLinkBaud);
-    EXPECT_NE(again, 0u);
-    EXPECT_EQ(api.close(again), FtOk);
-}
-
-TEST_F(D2xxBackend, ConnectsToTheDeviceThroughTheLinkLayer) {
-    for (const char* type : {"5", "9"}) {
-        SCOPED_TRACE(std::string("type ") + type);
-        loadBench(std::string("[adapter1]\ntype = ") + type +
-                  "\nport_id = 4000000002\n[device1]\nfirmware = 43\n");
-        D2xxApi api;
-        LinkContext link{api, clock};
-        FtHandle handle = 0;
-        ASSERT_TRUE(EnsureLink(api, handle, 4000000002u, kLinkBaud));
-
-        EXPECT_EQ(PowerUpForService(link, handle), PinResult::Ok);
-        LinesLog log;
-        const IdentifyOutcome outcome = IdentifyDevice(link, handle, log, false);
-        EXPECT_EQ(outcome.result, IdentifyResult::Connected);
-        EXPECT_EQ(outcome.identity.firmwareVersion, 43);
-        EXPECT_EQ(outcome.identity.requiredVersion, kManagerVersionCode);
-
-        std::uint8_t pins = 0;
-        ASSERT_EQ(api.getBitMode(handle, pins), FtOk);
-        EXPECT_EQ(pins & 0x0F, cbus::kSupplyPin) << "supply on, mode line released";
-        EXPECT_EQ(CloseAdapter(link, handle), FtOk);
-    }
-}
-
-TEST_F(D2xxBackend, ReadReturnsTheShortCountWhenTheTimeOutPasses) {
-    loadBench("[adapter1]\nport_id = 4000000002\n");  // no device: the line only echoes
-    D2xxApi api;
-    const FtHandle handle = OpenAdapter(api, 4000000002u, kLinkBaud);
-    ASSERT_NE(handle, 0u);
-    const std::uint8_t frame[] = {0xF0, 0xFF, 0xEF};
-    ASSERT_EQ(WriteBytes(api, handle, frame, 3), link_result::kOk);
-
-    std::uint8_t reply[8] = {};
-    const auto start = std::chrono::steady_clock::now();
-    const int received = ReadBytes(api, handle, reply, sizeof reply);
-    const auto waited = std::chrono::steady_clock::now() - start;
-
-    EXPECT_EQ(received, 3);
-    EXPECT_EQ(std::vector<std::uint8_t>(reply, reply + 3),
-              std::vector<std::uint8_t>(frame, frame + 3));
-    EXPECT_GE(waited, std::chrono::milliseconds(kReadTimeoutMs - 1));
-    EXPECT_LT(waited, std::chrono::milliseconds(kReadTimeoutMs + 1000));
-    api.close(handle);
-}
+INSTANTIATE_TEST_SUITE_P(D2xxStandIn, D2xxConformance, ::testing::ValuesIn(test::kConformanceRows),
+                         test::ConformanceRowName);
 
 TEST_F(D2xxBackend, BenchWithoutAdaptersListsNone) {
     loadBench("");

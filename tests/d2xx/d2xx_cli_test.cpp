@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "standin_path.h"
-#include "tests/common/side_by_side.h"
+#include "tests/common/cli_run.h"
+#include "tests/common/same_as_simulated.h"
 #include "core/platform/windows_process.h"
 
 namespace {
@@ -25,19 +26,9 @@ using zaz::d2xxtest::PathWithStandIn;
 using zaz::d2xxtest::ScopedEnvironment;
 using zaz::d2xxtest::Wide;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-    std::vector<std::string> trace;  // lines without their timestamps
-};
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zaz::test::CliRun;
+using zaz::test::ReadOutputFile;
+using zaz::test::ReadTrace;
 
 HANDLE Inheritable(const fs::path& file) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -128,13 +119,9 @@ protected:
         args.insert(args.begin(), {program.wstring(), L"--lang=de", L"--trace=" + trace.wstring()});
         CliRun result;
         result.status = Spawn(args, dir / (name + ".out"), dir / (name + ".err"), workDir);
-        result.out = ReadFile(dir / (name + ".out"));
-        result.err = ReadFile(dir / (name + ".err"));
-        std::istringstream lines(ReadFile(trace));
-        for (std::string line; std::getline(lines, line);) {
-            const auto space = line.find(' ');
-            result.trace.push_back(space == std::string::npos ? "" : line.substr(space + 1));
-        }
+        result.out = ReadOutputFile(dir / (name + ".out"));
+        result.err = ReadOutputFile(dir / (name + ".err"));
+        ReadTrace(trace, result);
         return result;
     }
 
@@ -142,60 +129,19 @@ protected:
     fs::path cli;
 };
 
-// Trace lines side by side, for the report of a difference.
-std::string SideBySide(const CliRun& a, const CliRun& b) {
-    return zaz::test::SideBySide(a.trace, b.trace);
+class D2xxCliRows : public D2xxCli,
+                    public ::testing::WithParamInterface<zaz::test::SameAsSimulatedRow> {};
+
+TEST_P(D2xxCliRows, SameAsSimulated) {
+    const zaz::test::SameAsSimulatedRow& row = GetParam();
+    const fs::path bench = writeBench(row.bench);
+    zaz::test::ExpectSameAsSimulated(row, runSimulated(bench, row.command),
+                                     runStandIn(bench, row.command));
 }
 
-TEST_F(D2xxCli, ListFindsTheAdaptersTheSimulatedBenchFinds) {
-    // A 232R, one whose EEPROM cannot be read, an FT-X, one that another
-    // program holds, and one of another type.
-    const fs::path bench = writeBench(
-        "[adapter1]\nport_id = 4000000001\n"
-        "[adapter2]\nport_id = 4000000002\neeprom_fails = yes\n"
-        "[adapter3]\ntype = 9\nport_id = 4000000003\n"
-        "[adapter4]\nport_id = 4000000004\nbusy = yes\n"
-        "[adapter5]\ntype = 8\nport_id = 4000000005\n");
-
-    const CliRun sim = runSimulated(bench, "list");
-    const CliRun real = runStandIn(bench, "list");
-
-    EXPECT_EQ(real.status, 0) << real.err;
-    EXPECT_EQ(real.out, sim.out);
-    EXPECT_NE(real.out.find("2 Ports gefunden:"), std::string::npos) << real.out;
-    EXPECT_NE(real.out.find("1. port-ID: 4000000001"), std::string::npos) << real.out;
-    EXPECT_NE(real.out.find("2. port-ID: 4000000003"), std::string::npos) << real.out;
-    EXPECT_EQ(real.trace, sim.trace) << SideBySide(sim, real);
-    EXPECT_FALSE(real.trace.empty());
-}
-
-TEST_F(D2xxCli, ConnectOnTheWireMatchesTheSimulatedBench) {
-    for (const char* type : {"5", "9"}) {
-        SCOPED_TRACE(std::string("type ") + type);
-        const fs::path bench =
-            writeBench(std::string("[adapter1]\ntype = ") + type + "\n[device1]\n");
-
-        const CliRun sim = runSimulated(bench, "connect");
-        const CliRun real = runStandIn(bench, "connect");
-
-        EXPECT_EQ(real.status, 0) << real.err;
-        EXPECT_EQ(real.out, sim.out);
-        EXPECT_EQ(real.err, sim.err);
-        EXPECT_EQ(real.trace, sim.trace) << SideBySide(sim, real);
-    }
-}
-
-TEST_F(D2xxCli, SilentDeviceIsNotConnected) {
-    const fs::path bench = writeBench("[adapter1]\n[device1]\nsilent = yes\n");
-
-    const CliRun sim = runSimulated(bench, "connect");
-    const CliRun real = runStandIn(bench, "connect");
-
-    EXPECT_EQ(real.status, 1);
-    EXPECT_NE(real.err.find("NICHT verbunden(1) !"), std::string::npos) << real.err;
-    EXPECT_EQ(real.out, sim.out);
-    EXPECT_EQ(real.trace, sim.trace) << SideBySide(sim, real);
-}
+INSTANTIATE_TEST_SUITE_P(D2xxStandIn, D2xxCliRows,
+                         ::testing::ValuesIn(zaz::test::kSameAsSimulatedRows),
+                         zaz::test::SameAsSimulatedRowName);
 
 TEST_F(D2xxCli, LibraryOnlyInTheWorkingFolderOrOnPathIsMissingAndSaysWhatToInstall) {
     const CliRun list = runWithoutLibrary("list");

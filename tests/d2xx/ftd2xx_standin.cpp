@@ -224,3 +224,12 @@ int zazodur_d2xx_standin_load(const char* bench_path) {
     std::lock_guard<std::mutex> lock(state.mutex);
     return Load(state, bench_path ? bench_path : "");
 }
+
+int zazodur_d2xx_standin_unplug(int index) {
+    StandIn& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.bench) Load(state, BenchFromEnvironment());
+    if (index < 0 || static_cast<std::size_t>(index) >= state.bench->adapterCount()) return -1;
+    state.bench->adapter(static_cast<std::size_t>(index)).vanishAfterCalls(0);
+    return 0;
+}

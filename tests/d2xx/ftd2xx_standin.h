@@ -42,3 +42,6 @@ STANDIN_EXPORT FT_STATUS WINAPI FT_ReadEE(FT_HANDLE ftHandle, DWORD dwWordOffset
 // file; null or "": the built-in bench). 0 on success, -1 when the file is
 // invalid (the stand-in then serves no adapters).
 STANDIN_EXPORT int zazodur_d2xx_standin_load(const char* bench_path);
+// Not a library call: adapter `index` (from 0) of the bench is unplugged at
+// the next call on it. 0 on success, -1 when the bench has no such adapter.
+STANDIN_EXPORT int zazodur_d2xx_standin_unplug(int index);

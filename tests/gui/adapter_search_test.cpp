@@ -8,16 +8,18 @@
 #include "backends/sim/sim_ftdi.h"
 #include "tests/gui/window_fixture.h"
 
+namespace zaz {
+
 namespace {
 
 constexpr std::uint32_t kFirst = 111;
 constexpr std::uint32_t kLarge = 4000000001u;
 
-zaz::BenchConfig TwoAdaptersBehindAnotherType() {
-    zaz::BenchConfig bench;
-    zaz::AdapterConfig other = zaz::DefaultAdapter(999);
+BenchConfig TwoAdaptersBehindAnotherType() {
+    BenchConfig bench;
+    AdapterConfig other = DefaultAdapter(999);
     other.type = 6;  // not a usable type: skipped
-    bench.adapters = {other, zaz::DefaultAdapter(kFirst), zaz::DefaultAdapter(kLarge)};
+    bench.adapters = {other, DefaultAdapter(kFirst), DefaultAdapter(kLarge)};
     return bench;
 }
 
@@ -25,11 +27,11 @@ class AdapterSearch : public ::testing::Test {
 protected:
     void SetUp() override { ClearPreferences(); }
 
-    std::unique_ptr<TForm1> makeWindow(zaz::FtdiApi& api) {
+    std::unique_ptr<TForm1> makeWindow(FtdiApi& api) {
         return std::make_unique<TForm1>(AppServices{api, clock, prompts});
     }
 
-    zaz::VirtualClock clock;
+    VirtualClock clock;
     ScriptedPrompts prompts;
 };
 
@@ -78,8 +80,8 @@ TEST_F(AdapterSearch, AdaptersTheSystemRefusesAreCountedWithTheRemedyInTheLog) {
 }
 
 TEST_F(AdapterSearch, ListsUsableAdaptersInLibraryOrderAndChoosesTheFirst) {
-    zaz::VirtualClock benchClock;
-    zaz::SimFtdi api(TwoAdaptersBehindAnotherType(), benchClock);
+    VirtualClock benchClock;
+    SimFtdi api(TwoAdaptersBehindAnotherType(), benchClock);
     auto w = makeWindow(api);
     w->FormShow();
 
@@ -103,12 +105,12 @@ TEST_F(AdapterSearch, ListsUsableAdaptersInLibraryOrderAndChoosesTheFirst) {
 }
 
 TEST_F(AdapterSearch, SearchAndChoiceCloseTheLinkButKeepTheDeviceButtons) {
-    zaz::VirtualClock benchClock;
-    zaz::SimFtdi api(TwoAdaptersBehindAnotherType(), benchClock);
+    VirtualClock benchClock;
+    SimFtdi api(TwoAdaptersBehindAnotherType(), benchClock);
     auto w = makeWindow(api);
     w->FormShow();
     ASSERT_TRUE(w->EnsureLink());
-    const zaz::FtHandle first = w->values().LinkHandle;
+    const FtHandle first = w->values().LinkHandle;
     ASSERT_TRUE(w->EnsureLink());  // a second operation reuses the open link
     EXPECT_EQ(w->values().LinkHandle, first);
     w->bbRead->setEnabled(true);  // as after a connect
@@ -124,8 +126,8 @@ TEST_F(AdapterSearch, SearchAndChoiceCloseTheLinkButKeepTheDeviceButtons) {
 }
 
 TEST_F(AdapterSearch, AnAbsentAdapterTurnsTheListRedAndLeavesTheLinkClosed) {
-    zaz::VirtualClock benchClock;
-    zaz::SimFtdi api(zaz::DefaultBench(), benchClock);
+    VirtualClock benchClock;
+    SimFtdi api(DefaultBench(), benchClock);
     auto w = makeWindow(api);
     w->FormShow();
     w->values().ComPort = 12345;  // not attached
@@ -162,3 +164,5 @@ TEST_F(AdapterSearch, IdentityLabels) {
 }
 
 }  // namespace
+
+}  // namespace zaz

@@ -28,12 +28,14 @@
 #include "backends/sim/sim_ftdi.h"
 #include "tests/gui/window_fixture.h"
 
+namespace zaz {
+
 namespace {
 
 // Both windows shown, administrator mode on, questions off; the monitoring
 // timer fires only when a test lets it.
-struct BusyRig {
-    explicit BusyRig(bool connectFirst = true) {
+struct BusyRig : WindowAccess {
+    explicit BusyRig(bool connectFirst = true) : WindowAccess(window, bench) {
         ClearPreferences();
         QSettings("vandrel-electronic", "RO5").setValue("Admin", 1);
         window = std::make_unique<TForm1>(AppServices{bench, clock, prompts});
@@ -58,12 +60,6 @@ struct BusyRig {
         window->setForm2(nullptr);
     }
 
-    TForm1& w() { return *window; }
-    zaz::SimDevice& device() { return *bench.device(); }
-    QStringList lines() const {
-        const QString text = window->Memo1->toPlainText();
-        return text.isEmpty() ? QStringList{} : text.split('\n');
-    }
     bool anyLine(const QString& part) const {
         for (const QString& line : lines())
             if (line.contains(part)) return true;
@@ -93,9 +89,9 @@ struct BusyRig {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
 
-    zaz::VirtualClock virtualClock;
+    VirtualClock virtualClock;
     WindowClock clock{virtualClock};
-    zaz::SimFtdi bench{zaz::DefaultBench(), clock};
+    SimFtdi bench{DefaultBench(), clock};
     ScriptedPrompts prompts;
     CloseCounter closes;
     std::unique_ptr<TForm1> window;
@@ -570,7 +566,7 @@ TEST(BusyWindow, InfoWithoutALinkSaysTheDeviceIsNotConnected) {
 TEST(BusyWindow, LoadingAFileWithoutSettingsSaysSo) {
     BusyRig rig(false);
     rig.w().edComment->setText("Standardwerte");
-    const zaz::SettingsRecord before = rig.w().values().settings;
+    const SettingsRecord before = rig.w().values().settings;
     QTemporaryDir dir;
     QFile file(dir.filePath("other.ini"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -623,3 +619,5 @@ TEST(BusyWindow, FailedFastMeasurementSaysSoAndPutsTheReactionBack) {
 }
 
 }  // namespace
+
+}  // namespace zaz

@@ -9,6 +9,8 @@
 #include "app/form2.h"
 #include "tests/gui/window_fixture.h"
 
+namespace zaz {
+
 namespace {
 
 struct ConsoleCase {
@@ -60,7 +62,7 @@ protected:
     }
 
     NoAdaptersApi api;
-    zaz::VirtualClock clock;
+    VirtualClock clock;
     ScriptedPrompts prompts;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<TForm2> form2;  // goes first: it works on form
@@ -73,7 +75,7 @@ TEST_F(Console, CommandsFireOnTheNextKey) {
         form->Memo1->setPlainText(QString::fromUtf8(c.typed));
         Press();
 
-        const zaz::ProgramValues& v = form->values();
+        const ProgramValues& v = form->values();
         EXPECT_EQ(v.Warning, c.warning);
         EXPECT_EQ(v.Admin, c.admin);
         EXPECT_EQ(v.DataOutput, c.dataOutput);
@@ -123,3 +125,5 @@ TEST_F(Console, LogLinesGoToTheEnd) {
 }
 
 }  // namespace
+
+}  // namespace zaz

@@ -32,6 +32,8 @@
 #include "tests/common/test_files.h"
 #include "tests/gui/window_fixture.h"
 
+namespace zaz {
+
 namespace {
 
 enum class Op {
@@ -91,8 +93,8 @@ struct Case {
     QStringList lines;   // in this order in the log (each a part of one line)
     QStringList absent;  // parts that no line may contain
     DeviceCells cells;
-    int beeps;                                             // -1: not checked
-    std::function<void(TForm1&, zaz::SimDevice&)> states;  // row's own control states
+    int beeps;                                        // -1: not checked
+    std::function<void(TForm1&, SimDevice&)> states;  // row's own control states
 };
 
 const QString kSeparator(71, QLatin1Char('-'));
@@ -135,7 +137,7 @@ void ExpectDeviceButtons(TForm1& w, bool enabled) {
         EXPECT_EQ(b->isEnabled(), enabled) << b->objectName().toStdString();
 }
 
-void ExpectReadFailed(TForm1& w, zaz::SimDevice&) {
+void ExpectReadFailed(TForm1& w, SimDevice&) {
     EXPECT_EQ(w.lblVersion->text(), "V?.?");
     EXPECT_EQ(w.lblID->text(), "ID:?");
     EXPECT_FALSE(w.values().ReplyOk);
@@ -150,27 +152,27 @@ void ExpectFlashEnded(TForm1& w) {
 }
 
 // Blocks went out, but the bootloader never saw the end of a complete run.
-void ExpectFlashUnfinished(TForm1& w, zaz::SimDevice& d) {
+void ExpectFlashUnfinished(TForm1& w, SimDevice& d) {
     ExpectFlashEnded(w);
     EXPECT_FALSE(d.bootloader().finished());
 }
 
 // No part of the image reached the device.
-void ExpectNoBlockSent(TForm1& w, zaz::SimDevice& d) {
+void ExpectNoBlockSent(TForm1& w, SimDevice& d) {
     ExpectFlashEnded(w);
     EXPECT_EQ(d.bootloader().blockFramesReceived(), 0);
     EXPECT_TRUE(w.pbAktiv->isHidden());
 }
 
-void ExpectSendEnded(TForm1& w, zaz::SimDevice&) {
+void ExpectSendEnded(TForm1& w, SimDevice&) {
     EXPECT_TRUE(w.bbSend->isEnabled());
     EXPECT_TRUE(w.pbAktiv->isHidden());
 }
 
-void ExpectCalibrationEnded(TForm1& w, zaz::SimDevice&) { EXPECT_TRUE(w.bbKal->isEnabled()); }
+void ExpectCalibrationEnded(TForm1& w, SimDevice&) { EXPECT_TRUE(w.bbKal->isEnabled()); }
 
 // Monitoring ended as a release of the toggle ends it: its controls are back.
-void ExpectMonitoringStopped(TForm1& w, zaz::SimDevice&) {
+void ExpectMonitoringStopped(TForm1& w, SimDevice&) {
     EXPECT_FALSE(w.Timer1->isActive());
     EXPECT_FALSE(w.sbAbfrage->isChecked());
     EXPECT_EQ(w.values().TestState, 0);
@@ -182,14 +184,14 @@ void ExpectMonitoringStopped(TForm1& w, zaz::SimDevice&) {
     EXPECT_TRUE(w.bbTest->isEnabled());
 }
 
-void ExpectVersionUnknown(TForm1& w, zaz::SimDevice&) {
+void ExpectVersionUnknown(TForm1& w, SimDevice&) {
     EXPECT_EQ(w.lblVersion->text(), "V?.?");
     EXPECT_EQ(w.lblWVer->text(), "V?.?");
     EXPECT_EQ(w.lblID->text(), "ID:?");
     EXPECT_TRUE(w.bbReadVersion->isEnabled());
 }
 
-void ExpectEepromButtons(TForm1& w, zaz::SimDevice&) {
+void ExpectEepromButtons(TForm1& w, SimDevice&) {
     EXPECT_TRUE(w.Form2->bRead->isEnabled());
     EXPECT_TRUE(w.Form2->bWrite->isEnabled());
 }
@@ -211,20 +213,20 @@ const std::vector<Case>& Cases() {
         // Connect: the identify exchange decides; a failure leaves the buttons as they were.
         {"connect, no answer", Op::Connect, Fault::NoAnswer, -1,
          {"NICHT verbunden(1) !"}, {"Mit Gerät verbunden"}, DeviceCells::Kept, -1,
-         [](TForm1& w, zaz::SimDevice&) { ExpectDeviceButtons(w, false); }},
+         [](TForm1& w, SimDevice&) { ExpectDeviceButtons(w, false); }},
         {"connect, wrong check byte", Op::Connect, Fault::WrongCheck, -1,
          {"NICHT verbunden(2) !"}, {"Mit Gerät verbunden"}, DeviceCells::Kept, -1,
-         [](TForm1& w, zaz::SimDevice&) { ExpectDeviceButtons(w, false); }},
+         [](TForm1& w, SimDevice&) { ExpectDeviceButtons(w, false); }},
         {"connect again, no answer", Op::Reconnect, Fault::NoAnswer, -1,
          {"NICHT verbunden(1) !"}, {"Mit Gerät verbunden"}, DeviceCells::Kept, -1,
-         [](TForm1& w, zaz::SimDevice&) { ExpectDeviceButtons(w, true); }},
+         [](TForm1& w, SimDevice&) { ExpectDeviceButtons(w, true); }},
         {"connect again, wrong check byte", Op::Reconnect, Fault::WrongCheck, -1,
          {"NICHT verbunden(2) !"}, {"Mit Gerät verbunden"}, DeviceCells::Kept, -1,
-         [](TForm1& w, zaz::SimDevice&) { ExpectDeviceButtons(w, true); }},
+         [](TForm1& w, SimDevice&) { ExpectDeviceButtons(w, true); }},
         {"connect, adapter gone during the pin sequence", Op::Connect, Fault::AdapterGone, 3,
          {"Der Adapter antwortet nicht mehr: Gerät nicht neu gestartet !"}, {"Mit Gerät verbunden"},
          DeviceCells::Kept, -1,
-         [](TForm1& w, zaz::SimDevice&) {
+         [](TForm1& w, SimDevice&) {
              ExpectDeviceButtons(w, false);
              EXPECT_EQ(w.comColour(), ComColour::Red);
              EXPECT_EQ(w.values().LinkHandle, 0u);
@@ -237,7 +239,7 @@ const std::vector<Case>& Cases() {
          {kSeparator, kNoAnswer}, {"Gerät wurde ausgelesen!"}, DeviceCells::Kept, 1, ExpectReadFailed},
         {"read, wrong check byte once", Op::Read, Fault::WrongCheckOnce, -1,
          {"Gerät wurde ausgelesen!"}, {kNoAnswer}, DeviceCells::Kept, 0,
-         [](TForm1& w, zaz::SimDevice&) {
+         [](TForm1& w, SimDevice&) {
              EXPECT_TRUE(w.values().ReplyOk);
              EXPECT_EQ(w.lblID->text(), "ID:4661");
          }},
@@ -271,7 +273,7 @@ const std::vector<Case>& Cases() {
          {"LED2Bright: 5 aus der Datei wird als 4 übernommen.",
           "Reaction: 7 aus der Datei wird als 2 übernommen."},
          {"FlashTime:", "gesendet"}, DeviceCells::Kept, 0,
-         [](TForm1& w, zaz::SimDevice&) {
+         [](TForm1& w, SimDevice&) {
              EXPECT_EQ(w.tbLED2->value(), 4);
              EXPECT_EQ(w.rgReaction->itemIndex(), 2);
          }},
@@ -293,7 +295,7 @@ const std::vector<Case>& Cases() {
          {"[langsam] OK", "[normal] OK", "Abgleich Reaktion [schnell] fehlgeschlagen",
           "bisherige Reaktion wieder herstellen...", "OK", "Abgleich fehlgeschlagen!"},
          {"[schnell] OK", "Datum geschrieben"}, DeviceCells::Kept, 0,
-         [](TForm1& w, zaz::SimDevice& d) {
+         [](TForm1& w, SimDevice& d) {
              ExpectCalibrationEnded(w, d);
              EXPECT_EQ(LastLine(w), "Abgleich fehlgeschlagen!");
              // The reaction is back, and the window shows what the device holds.
@@ -304,7 +306,7 @@ const std::vector<Case>& Cases() {
          {"[normal] OK", "[normal] fehlgeschlagen", "[schnell]", "wieder herstellen",
           "Datum geschrieben"},
          DeviceCells::Changed, -1,
-         [](TForm1& w, zaz::SimDevice& d) {
+         [](TForm1& w, SimDevice& d) {
              ExpectCalibrationEnded(w, d);
              EXPECT_EQ(LastLine(w), "Abgleich fehlgeschlagen!");
          }},
@@ -319,7 +321,7 @@ const std::vector<Case>& Cases() {
          {kSeparator, kAdapterLost}, {kNoAnswer}, DeviceCells::Kept, 1, ExpectMonitoringStopped},
         {"monitor, adapter gone before the start", Op::MonitorStart, Fault::AdapterGone, 1,
          {kSeparator, kAdapterLost}, {kNoAnswer}, DeviceCells::Kept, 1,
-         [](TForm1& w, zaz::SimDevice& d) {
+         [](TForm1& w, SimDevice& d) {
              ExpectMonitoringStopped(w, d);
              ExpectLinkClosed(w);
          }},
@@ -362,7 +364,7 @@ const std::vector<Case>& Cases() {
          -1, ExpectEepromButtons},
         {"eeprom read, adapter gone after the first cell", Op::EepromRead, Fault::AdapterGone, 3,
          {"Adr:0 -> 0x", kAdapterLost}, {"Adr:1", "Adr:2"}, DeviceCells::Kept, -1,
-         [](TForm1& w, zaz::SimDevice& d) {
+         [](TForm1& w, SimDevice& d) {
              ExpectEepromButtons(w, d);
              ExpectLinkClosed(w);
          }},
@@ -370,20 +372,20 @@ const std::vector<Case>& Cases() {
          {}, {}, DeviceCells::Kept, -1, ExpectEepromButtons},
         {"eeprom write, adapter gone", Op::EepromWrite, Fault::AdapterGone, 0,
          {kAdapterLost}, {}, DeviceCells::Kept, -1,
-         [](TForm1& w, zaz::SimDevice& d) {
+         [](TForm1& w, SimDevice& d) {
              ExpectEepromButtons(w, d);
              ExpectLinkClosed(w);
          }},
         // A typed number the field's range does not take is refused before the question.
         {"eeprom write, Adress typed beyond its range", Op::EepromTypedAddress, Fault::None, -1,
          {"Adress: \"255\" ist keine ganze Zahl von 0 bis 253."}, {}, DeviceCells::Kept, -1,
-         [](TForm1& w, zaz::SimDevice& d) {
+         [](TForm1& w, SimDevice& d) {
              ExpectEepromButtons(w, d);
              ExpectTypedTextKept(w.Form2->edAdress, "255");
          }},
         {"eeprom write, Data typed beyond its range", Op::EepromTypedData, Fault::None, -1,
          {"Data: \"300\" ist keine ganze Zahl von 0 bis 255."}, {}, DeviceCells::Kept, -1,
-         [](TForm1& w, zaz::SimDevice& d) {
+         [](TForm1& w, SimDevice& d) {
              ExpectEepromButtons(w, d);
              ExpectTypedTextKept(w.Form2->edData, "300");
          }},
@@ -392,7 +394,7 @@ const std::vector<Case>& Cases() {
         // run whose blocks and end frame all went through reports success.
         {"flash, a block answered FF once", Op::Flash, Fault::BlockFaulty, -1,
          {"Programmierung fehlgeschlagen!"}, {"Programmierung erfolgreich!"}, DeviceCells::Kept, -1,
-         [](TForm1& w, zaz::SimDevice& d) {
+         [](TForm1& w, SimDevice& d) {
              ExpectFlashEnded(w);
              EXPECT_TRUE(d.bootloader().finished());  // every block confirmed, end frame sent
          }},
@@ -427,7 +429,7 @@ const std::vector<Case>& Cases() {
           "Übersprungen: 24 Datenbytes in Datensätzen außerhalb von 0x0000-0x3FFF oder über "
           "eine Bereichsgrenze (0x39FF/0x3A00, 0x3FFF)"},
          {"fehlgeschlagen"}, DeviceCells::Kept, -1,
-         [](TForm1& w, zaz::SimDevice& d) {
+         [](TForm1& w, SimDevice& d) {
              ExpectFlashEnded(w);
              EXPECT_TRUE(d.bootloader().finished());
          }},
@@ -480,23 +482,23 @@ protected:
 };
 
 // The bench, counting the writes that the adapter library refused.
-class CountingBench : public zaz::SimFtdi {
+class CountingBench : public SimFtdi {
 public:
     using SimFtdi::SimFtdi;
     int failedWrites = 0;
     int writes = 0;
-    zaz::FtStatus write(zaz::FtHandle h, const std::uint8_t* data, std::uint32_t count,
-                        std::uint32_t& written) override {
+    FtStatus write(FtHandle h, const std::uint8_t* data, std::uint32_t count,
+                   std::uint32_t& written) override {
         ++writes;
-        const zaz::FtStatus status = SimFtdi::write(h, data, count, written);
-        if (status != zaz::FtOk) ++failedWrites;
+        const FtStatus status = SimFtdi::write(h, data, count, written);
+        if (status != FtOk) ++failedWrites;
         return status;
     }
 };
 
 // One window on a fresh bench, connected unless the row tests the connect.
-struct Rig {
-    explicit Rig(const Case& c) : row(c) {
+struct Rig : WindowAccess {
+    explicit Rig(const Case& c) : WindowAccess(window, bench), row(c) {
         ClearPreferences();
         window = std::make_unique<TForm1>(AppServices{bench, clock, prompts});
         form2 = std::make_unique<TForm2>(*window);
@@ -520,8 +522,6 @@ struct Rig {
 
     ~Rig() { window->setForm2(nullptr); }
 
-    TForm1& w() { return *window; }
-    zaz::SimDevice& device() { return *bench.device(); }
     // The window's controls that can be used now.
     std::vector<QWidget*> enabledControls() {
         std::vector<QWidget*> usable;
@@ -533,10 +533,6 @@ struct Rig {
              {static_cast<QWidget*>(form2->bRead), static_cast<QWidget*>(form2->bWrite)})
             if (c->isEnabled()) usable.push_back(c);
         return usable;
-    }
-    QStringList lines() const {
-        const QString text = window->Memo1->toPlainText();
-        return text.isEmpty() ? QStringList{} : text.split('\n');
     }
     std::array<std::uint8_t, 16> deviceSettings() {
         std::array<std::uint8_t, 16> cells{};
@@ -591,7 +587,7 @@ struct Rig {
         device().corruptNextReplies(0);
         device().setCellStuck(12, false);
         device().setMeasureFails(0, false);
-        device().bootloader().faults() = zaz::BootloaderFaults{};
+        device().bootloader().faults() = BootloaderFaults{};
     }
 
     // A settings file in `folder`: without a section [settings], or the
@@ -604,8 +600,8 @@ struct Rig {
             file.write("[adapter1]\nvanish_after_calls=3\n");
             return path;
         }
-        QString text = QString::fromStdString(
-            zaz::SettingsFileText({w().values().settings, "Werte außerhalb"}));
+        QString text =
+            QString::fromStdString(SettingsFileText({w().values().settings, "Werte außerhalb"}));
         text.replace(QRegularExpression("LED2Bright=\\d+"), "LED2Bright=5");
         text.replace(QRegularExpression("Reaction=\\d+"), "Reaction=7");
         file.write(text.toUtf8());
@@ -736,9 +732,9 @@ struct Rig {
     }
 
     const Case& row;
-    zaz::VirtualClock clock;
-    CountingBench bench{zaz::DefaultBench(), clock};
-    zaz::SettingsRecord settingsBefore;
+    VirtualClock clock;
+    CountingBench bench{DefaultBench(), clock};
+    SettingsRecord settingsBefore;
     QString commentBefore;
     ScriptedPrompts prompts;
     std::unique_ptr<TForm1> window;
@@ -750,7 +746,7 @@ TEST_F(FaultMatrix, EveryOperationWithEveryFaultThatApplies) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         Rig rig(c);
-        const zaz::SettingsRecord windowBefore = rig.w().values().settings;
+        const SettingsRecord windowBefore = rig.w().values().settings;
         const auto deviceBefore = rig.deviceSettings();
         if (c.op != Op::Monitor && c.op != Op::OutputTest) rig.switchFaultOn();
         const std::vector<QWidget*> usable = rig.enabledControls();
@@ -808,7 +804,7 @@ TEST_F(FaultMatrix, EveryOperationWithEveryFaultThatApplies) {
 namespace end_of_run {
 
 // The virtual clock, raising SIGTERM once when a sleep first reaches `raiseAtUs`.
-class SignalAtClock final : public zaz::Clock {
+class SignalAtClock final : public Clock {
 public:
     std::int64_t raiseAtUs = -1;
     std::int64_t raisedAtUs = -1;
@@ -822,7 +818,7 @@ public:
     }
 
 private:
-    zaz::VirtualClock base_;
+    VirtualClock base_;
 };
 
 // The window on a bench file, with the end of the run and the signals as
@@ -830,11 +826,11 @@ private:
 struct EndRig {
     explicit EndRig(const std::string& benchFile, const std::string& traceFile = {}) {
         ClearPreferences();
-        zaz::BackendOptions options;
+        BackendOptions options;
         options.simulate = true;
         options.benchFile = benchFile;
         options.traceFile = traceFile;
-        backend = zaz::MakeBackend(options, clock);
+        backend = MakeBackend(options, clock);
         EXPECT_NE(backend.api, nullptr) << backend.error;
         runEnd = std::make_unique<RunEnd>(backend);
         window = std::make_unique<TForm1>(AppServices{*backend.api, clock, prompts, runEnd.get()});
@@ -849,7 +845,7 @@ struct EndRig {
     }
 
     SignalAtClock clock;
-    zaz::Backend backend;
+    Backend backend;
     ScriptedPrompts prompts;
     std::unique_ptr<RunEnd> runEnd;
     std::unique_ptr<TForm1> window;
@@ -863,7 +859,7 @@ QString StoredBlink() {
 TEST(WindowEnd, SigtermAfterASendClosesAsACloseRequestAndKeepsTheBench) {
     QTemporaryDir folder;
     const std::string bench = (folder.path() + "/bench.ini").toStdString();
-    zaz::test::WriteWholeFile(bench, "[adapter1]\n[device1]\n");
+    test::WriteWholeFile(bench, "[adapter1]\n[device1]\n");
     EndRig rig(bench);
     rig.window->bbConnectClick();
     rig.window->udBlink->setPosition(rig.window->udBlink->position() == 7 ? 8 : 7);
@@ -878,9 +874,9 @@ TEST(WindowEnd, SigtermAfterASendClosesAsACloseRequestAndKeepsTheBench) {
     EXPECT_TRUE(rig.prompts.errors.isEmpty()) << rig.prompts.errors.join('\n').toStdString();
     EXPECT_FALSE(rig.backend.sim->adapter(0).isOpen());
     EXPECT_EQ(StoredBlink(), QString::number(blink));  // preferences stored
-    zaz::BenchConfig kept;
+    BenchConfig kept;
     std::string error;
-    ASSERT_TRUE(zaz::LoadBenchFile(bench, kept, error)) << error;
+    ASSERT_TRUE(LoadBenchFile(bench, kept, error)) << error;
     EXPECT_EQ(kept.adapters[0].device->cells[12], blink);
 }
 
@@ -889,7 +885,7 @@ TEST(WindowEnd, SigtermAfterASendClosesAsACloseRequestAndKeepsTheBench) {
 TEST(WindowEnd, SigtermDuringTheEepromReadOfAllCellsClosesWithinACell) {
     QTemporaryDir folder;
     const std::string bench = (folder.path() + "/bench.ini").toStdString();
-    zaz::test::WriteWholeFile(bench, "[adapter1]\n[device1]\n");
+    test::WriteWholeFile(bench, "[adapter1]\n[device1]\n");
     EndRig rig(bench);
     TForm2 form2(*rig.window);
     rig.window->setForm2(&form2);
@@ -897,7 +893,7 @@ TEST(WindowEnd, SigtermDuringTheEepromReadOfAllCellsClosesWithinACell) {
     form2.show();
     form2.udAdrStart->setPosition(0);
     form2.udAdrEnd->setPosition(255);
-    constexpr std::int64_t kCellUs = (zaz::kEepromReadPauseMs + 100) * 1000;
+    constexpr std::int64_t kCellUs = (kEepromReadPauseMs + 100) * 1000;
     rig.clock.raiseAtUs = rig.clock.nowUs() + 10 * kCellUs;
 
     QTest::mouseClick(form2.bRead, Qt::LeftButton);
@@ -920,7 +916,7 @@ TEST(WindowEnd, SigtermDuringTheEepromReadOfAllCellsClosesWithinACell) {
 TEST(WindowEnd, AnOpenQuestionCountsAsNoWhenASignalComes) {
     QTemporaryDir folder;
     const std::string bench = (folder.path() + "/bench.ini").toStdString();
-    zaz::test::WriteWholeFile(bench, "[adapter1]\n[device1]\n");
+    test::WriteWholeFile(bench, "[adapter1]\n[device1]\n");
     EndRig rig(bench);
     QTimer::singleShot(0, [] { std::raise(SIGHUP); });
     QtPrompts real;
@@ -934,8 +930,8 @@ TEST(WindowEnd, AWriteBackThatFailsIsSaidInABoxAndAFailingTraceInTheConsole) {
     const std::string bench = (folder.path() + "/bench.ini").toStdString();
     const std::string head = "[adapter1]\n[device1]\n";
     const std::string full =
-        head + ";" + std::string(zaz::kMaxBenchFileBytes - head.size() - 2, 'x') + "\n";
-    zaz::test::WriteWholeFile(bench, full);
+        head + ";" + std::string(kMaxBenchFileBytes - head.size() - 2, 'x') + "\n";
+    test::WriteWholeFile(bench, full);
     EndRig rig(bench, "/dev/full");
     rig.window->FormShow();  // the search's library calls go to the trace
     EXPECT_TRUE(rig.window->Memo1->toPlainText().contains(
@@ -952,10 +948,12 @@ TEST(WindowEnd, AWriteBackThatFailsIsSaidInABoxAndAFailingTraceInTheConsole) {
     EXPECT_TRUE(rig.prompts.errors[0].contains("lässt sich nicht mehr lesen"))
         << rig.prompts.errors[0].toStdString();
     EXPECT_TRUE(rig.runEnd->failed());
-    EXPECT_EQ(zaz::test::ReadWholeFile(bench), full);
+    EXPECT_EQ(test::ReadWholeFile(bench), full);
 }
 #endif
 
 }  // namespace end_of_run
 
 }  // namespace
+
+}  // namespace zaz

@@ -23,6 +23,8 @@
 #include "core/text/translate.h"
 #include "tests/gui/window_fixture.h"
 
+namespace zaz {
+
 namespace {
 
 class LayoutTest : public ::testing::Test {
@@ -30,7 +32,7 @@ protected:
     LayoutTest() { ClearPreferences(); }
 
     NoAdaptersApi api;
-    zaz::VirtualClock clock;
+    VirtualClock clock;
     ScriptedPrompts prompts;
     TForm1 form{AppServices{api, clock, prompts}};
 };
@@ -301,14 +303,14 @@ TEST_F(LayoutTest, WindowIsFixedWithoutMaximiseAndKnowsItsDialogsAndTimer) {
 // Switches the catalog for one test and back to German afterwards.
 class LanguageScope {
 public:
-    explicit LanguageScope(const char* language) { zaz::UseLanguage(Dir(), language); }
-    ~LanguageScope() { zaz::UseLanguage(Dir(), zaz::kDefaultLanguage); }
+    explicit LanguageScope(const char* language) { UseLanguage(Dir(), language); }
+    ~LanguageScope() { UseLanguage(Dir(), kDefaultLanguage); }
 
 private:
     static std::string Dir() { return QCoreApplication::applicationDirPath().toStdString(); }
 };
 
-QString Translated(const char* source) { return QString::fromStdString(zaz::Translate(source)); }
+QString Translated(const char* source) { return QString::fromStdString(Translate(source)); }
 
 TEST_F(LayoutTest, TranslationChangesCaptionsAndHintsButNotDataOrPictures) {
     LanguageScope english("en");
@@ -462,10 +464,10 @@ TEST(LayoutLanguages, ValuesLineAndEepromGroupsShowWhole) {
     const std::string programDir = QCoreApplication::applicationDirPath().toStdString();
     for (const char* language : {"de", "en"}) {
         SCOPED_TRACE(language);
-        ASSERT_TRUE(zaz::UseLanguage(programDir, language));
+        ASSERT_TRUE(UseLanguage(programDir, language));
         ClearPreferences();
         NoAdaptersApi api;
-        zaz::VirtualClock clock;
+        VirtualClock clock;
         ScriptedPrompts prompts;
         TForm1 form{AppServices{api, clock, prompts}};
         TForm2 form2{form};
@@ -490,5 +492,7 @@ TEST(LayoutLanguages, ValuesLineAndEepromGroupsShowWhole) {
             EXPECT_LE(titleWidth, group->width()) << group->title().toStdString();
         }
     }
-    zaz::UseLanguage(programDir, "de");
+    UseLanguage(programDir, "de");
 }
+
+}  // namespace zaz

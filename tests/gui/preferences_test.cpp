@@ -7,6 +7,8 @@
 
 #include "tests/gui/window_fixture.h"
 
+namespace zaz {
+
 namespace {
 
 class Preferences : public ::testing::Test {
@@ -26,18 +28,18 @@ protected:
     }
 
     NoAdaptersApi api;
-    zaz::VirtualClock clock;
+    VirtualClock clock;
     ScriptedPrompts prompts;
 };
 
 TEST_F(Preferences, FirstRunTakesDefaultsAndCloseWritesAllButTheFlags) {
     auto form = NewWindow();
-    const zaz::ProgramValues& v = form->values();
+    const ProgramValues& v = form->values();
     EXPECT_EQ(v.ComPort, 1u);
     EXPECT_EQ(v.ComPortIndex, 0);
     EXPECT_TRUE(v.Warning);
     EXPECT_FALSE(v.Admin);
-    EXPECT_EQ(v.settings, zaz::SettingsRecord{});
+    EXPECT_EQ(v.settings, SettingsRecord{});
     for (QLineEdit* p : {form->edP1, form->edP2, form->edP3}) EXPECT_EQ(p->text(), "0");
 
     form->edP2->setText("7");
@@ -65,7 +67,7 @@ TEST_F(Preferences, StoredValuesAreLoaded) {
     Store("edP1", "A");
     auto form = NewWindow();
 
-    const zaz::ProgramValues& v = form->values();
+    const ProgramValues& v = form->values();
     EXPECT_TRUE(v.Admin);
     EXPECT_FALSE(v.Warning);
     EXPECT_EQ(v.ComPortIndex, 2);
@@ -93,7 +95,7 @@ TEST_F(Preferences, ValuesOfTheWrongKindCountAsAbsent) {
     Store("edP1", QStringList{"a", "b"});
     auto form = NewWindow();
 
-    const zaz::ProgramValues& v = form->values();
+    const ProgramValues& v = form->values();
     EXPECT_EQ(v.ComPort, 1u);
     EXPECT_EQ(v.ComPortIndex, 0);
     EXPECT_TRUE(v.Warning);
@@ -114,3 +116,5 @@ TEST_F(Preferences, PortIdAboveTheSignedRangeSurvivesARunWithoutAdapters) {
 }
 
 }  // namespace
+
+}  // namespace zaz

@@ -15,24 +15,21 @@
 #include "core/settings/editor_rules.h"
 #include "tests/gui/window_fixture.h"
 
+namespace zaz {
+
 namespace {
 
 const QString kSeparator(71, QLatin1Char('-'));
 const QString kNoAnswer = QStringLiteral("Keine oder falsche Antwort vom Gerät !!!");
 
-class RoundTrip : public ::testing::Test {
+class RoundTrip : public ::testing::Test, public WindowAccess {
 protected:
+    RoundTrip() : WindowAccess(window, bench) {}
     void SetUp() override {
         ClearPreferences();
         window = std::make_unique<TForm1>(AppServices{bench, clock, prompts});
         window->FormShow();
         window->Memo1->clear();
-    }
-    TForm1& w() { return *window; }
-    zaz::SimDevice& device() { return *bench.device(); }
-    QStringList lines() const {
-        const QString text = window->Memo1->toPlainText();
-        return text.isEmpty() ? QStringList{} : text.split('\n');
     }
     void connectDevice() {
         w().bbConnectClick();
@@ -44,8 +41,8 @@ protected:
                 w().sbAbfrage, w().bbReadVersion, w().bInfo};
     }
 
-    zaz::VirtualClock clock;
-    zaz::SimFtdi bench{zaz::DefaultBench(), clock};
+    VirtualClock clock;
+    SimFtdi bench{DefaultBench(), clock};
     ScriptedPrompts prompts;
     std::unique_ptr<TForm1> window;
 };
@@ -122,9 +119,9 @@ TEST_F(RoundTrip, ButtonReadsReportAndNumberTheCommentOthersDoNot) {
 }
 
 TEST_F(RoundTrip, AnUncalibratedDeviceIsReportedOnlyToAReadFromTheButton) {
-    zaz::BenchConfig config = zaz::DefaultBench();
+    BenchConfig config = DefaultBench();
     config.adapters[0].device->references[2] = 0x12FF;
-    zaz::SimFtdi uncalibrated(config, clock);
+    SimFtdi uncalibrated(config, clock);
     TForm1 f(AppServices{uncalibrated, clock, prompts});
     f.FormShow();
     f.bbConnectClick();
@@ -135,7 +132,7 @@ TEST_F(RoundTrip, AnUncalibratedDeviceIsReportedOnlyToAReadFromTheButton) {
 
 TEST_F(RoundTrip, ThreeFailedAttemptsRunTheFailurePathAndKeepTheWindow) {
     connectDevice();
-    const zaz::SettingsRecord before = w().values().settings;
+    const SettingsRecord before = w().values().settings;
     const bool bulb = w().imgQ->isHidden();
     w().sbAbfrage->setChecked(true);
     w().Timer1->start(400);
@@ -177,13 +174,13 @@ TEST_F(RoundTrip, TheSensitivityLayoutSwitchesOnAndBack) {
 }
 
 TEST_F(RoundTrip, TheLevelBarFollowsTheStatusBlock) {
-    zaz::BenchConfig config = zaz::DefaultBench();
-    zaz::DeviceConfig& d = *config.adapters[0].device;
+    BenchConfig config = DefaultBench();
+    DeviceConfig& d = *config.adapters[0].device;
     d.cells[15] = 0;
     d.cells[0] = 0;  // dynamic key evaluation off
     d.references = {16000, 1, 1};
     d.measurements = {15500, 15800, 2000, 15000, 15300};
-    zaz::SimFtdi example(config, clock);
+    SimFtdi example(config, clock);
     TForm1 f(AppServices{example, clock, prompts});
     f.FormShow();
     f.bbConnectClick();
@@ -272,13 +269,13 @@ TEST_F(RoundTrip, TheWindowGathersWhatTheEditorRulesGive) {
     for (const bool sensitivity : {false, true}) {
         w().gbSensitivity->setVisible(sensitivity);  // as the last read found the device
         for (const auto& bytes : records) {
-            zaz::SettingsRecord record;
+            SettingsRecord record;
             record.bytes() = bytes;
             w().values().settings = record;
             w().SetFormA();
             w().set_var();
             EXPECT_EQ(w().values().settings.bytes(),
-                      zaz::editor::ApplyEditorRules(record, sensitivity).bytes())
+                      editor::ApplyEditorRules(record, sensitivity).bytes())
                 << "sensitivity " << sensitivity << ", bytes 0 and 6: " << int(bytes[0]) << " "
                 << int(bytes[6]);
         }
@@ -287,24 +284,24 @@ TEST_F(RoundTrip, TheWindowGathersWhatTheEditorRulesGive) {
 
 // The bench, noting whether the window was enabled at each pin change and
 // at each write.
-class WatchingBench : public zaz::SimFtdi {
+class WatchingBench : public SimFtdi {
 public:
     using SimFtdi::SimFtdi;
     QWidget* window = nullptr;
     std::vector<bool> enabledAtPins, enabledAtWrites;
-    zaz::FtStatus setBitMode(zaz::FtHandle h, std::uint8_t mask, std::uint8_t mode) override {
+    FtStatus setBitMode(FtHandle h, std::uint8_t mask, std::uint8_t mode) override {
         if (window) enabledAtPins.push_back(window->isEnabled());
         return SimFtdi::setBitMode(h, mask, mode);
     }
-    zaz::FtStatus write(zaz::FtHandle h, const std::uint8_t* data, std::uint32_t count,
-                        std::uint32_t& written) override {
+    FtStatus write(FtHandle h, const std::uint8_t* data, std::uint32_t count,
+                   std::uint32_t& written) override {
         if (window) enabledAtWrites.push_back(window->isEnabled());
         return SimFtdi::write(h, data, count, written);
     }
 };
 
 TEST_F(RoundTrip, TheWindowIsDisabledOnlyWhileThePinsSwitch) {
-    WatchingBench watched(zaz::DefaultBench(), clock);
+    WatchingBench watched(DefaultBench(), clock);
     TForm1 f(AppServices{watched, clock, prompts});
     f.FormShow();
     watched.window = &f;
@@ -318,9 +315,9 @@ TEST_F(RoundTrip, TheWindowIsDisabledOnlyWhileThePinsSwitch) {
 }
 
 TEST_F(RoundTrip, APinFailureEndsConnectWithItsMessage) {
-    zaz::BenchConfig config = zaz::DefaultBench();
+    BenchConfig config = DefaultBench();
     config.adapters[0].faults.vanishAfterCalls = 20;
-    zaz::SimFtdi vanishing(config, clock);
+    SimFtdi vanishing(config, clock);
     TForm1 f(AppServices{vanishing, clock, prompts});
     f.FormShow();
     f.Memo1->clear();
@@ -334,3 +331,5 @@ TEST_F(RoundTrip, APinFailureEndsConnectWithItsMessage) {
 }
 
 }  // namespace
+
+}  // namespace zaz

@@ -15,12 +15,13 @@
 #include "core/settings/device_cells.h"
 #include "tests/gui/window_fixture.h"
 
+namespace zaz {
+
 namespace {
 
-namespace cells = zaz::cells;
-
-class ServiceWindow : public ::testing::Test {
+class ServiceWindow : public ::testing::Test, public WindowAccess {
 protected:
+    ServiceWindow() : WindowAccess(window, bench) {}
     void SetUp() override {
         ClearPreferences();
         window = std::make_unique<TForm1>(AppServices{bench, clock, prompts});
@@ -33,12 +34,6 @@ protected:
         window->bbConnectClick();
         ASSERT_TRUE(window->bbKal->isEnabled());
         window->Memo1->clear();
-    }
-    TForm1& w() { return *window; }
-    zaz::SimDevice& device() { return *bench.device(); }
-    QStringList lines() const {
-        const QString text = window->Memo1->toPlainText();
-        return text.isEmpty() ? QStringList{} : text.split('\n');
     }
     // The controls that monitoring disables, bbTest and sbAbfrage aside.
     std::vector<QWidget*> monitoringControls() {
@@ -62,8 +57,8 @@ protected:
         return ticks;
     }
 
-    zaz::VirtualClock clock;
-    zaz::SimFtdi bench{zaz::DefaultBench(), clock};
+    VirtualClock clock;
+    SimFtdi bench{DefaultBench(), clock};
     ScriptedPrompts prompts;
     std::unique_ptr<TForm1> window;
     std::unique_ptr<TForm2> form2;
@@ -84,11 +79,11 @@ TEST_F(ServiceWindow, CalibrationAsksWhenWarnedAndWritesTheFirstDate) {
     w().edP3->clear();
     prompts.answers = {Prompts::Answer::Yes};
     w().bbKal->click();
-    const zaz::CalendarDate today = zaz::LocalToday();
+    const CalendarDate today = LocalToday();
     EXPECT_EQ(lines().back(), "Prüferkennung geschrieben...");
     EXPECT_TRUE(lines().contains("Abgleich Reaktion [schnell] OK: [ 15050 ]"));
     EXPECT_EQ(device().cell(240), today.day);
-    EXPECT_EQ(device().cell(242), zaz::YearByte(today.year));
+    EXPECT_EQ(device().cell(242), YearByte(today.year));
     EXPECT_EQ(device().cell(230), 'A');
     EXPECT_EQ(device().cell(231), 0xD6);  // Ö in the device's code page
     EXPECT_EQ(device().cell(232), 0);
@@ -233,10 +228,10 @@ TEST_F(ServiceWindow, VersionCheckOutcomes) {
 
 TEST(ServiceWindowVersion, AnIncompatibleDeviceTurnsTheGroupYellow) {
     ClearPreferences();
-    zaz::VirtualClock clock;
-    zaz::BenchConfig config = zaz::DefaultBench();
+    VirtualClock clock;
+    BenchConfig config = DefaultBench();
     config.adapters.front().device->requiredVersion = 53;
-    zaz::SimFtdi bench(config, clock);
+    SimFtdi bench(config, clock);
     ScriptedPrompts prompts;
     TForm1 w(AppServices{bench, clock, prompts});
     w.FormShow();
@@ -322,3 +317,5 @@ TEST_F(ServiceWindow, EepromReadListsTheRange) {
 }
 
 }  // namespace
+
+}  // namespace zaz

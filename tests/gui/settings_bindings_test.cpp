@@ -13,6 +13,8 @@
 
 #include "tests/gui/window_fixture.h"
 
+namespace zaz {
+
 namespace {
 
 using Bytes = std::vector<std::pair<int, std::uint8_t>>;
@@ -80,7 +82,7 @@ const BindingCase kCases[] = {
 };
 // clang-format on
 
-zaz::SettingsRecord Record(const Bytes& changes, zaz::SettingsRecord rec) {
+SettingsRecord Record(const Bytes& changes, SettingsRecord rec) {
     for (const auto& [i, v] : changes) rec[i] = v;
     return rec;
 }
@@ -101,19 +103,19 @@ protected:
     }
 
     NoAdaptersApi api;
-    zaz::VirtualClock clock;
+    VirtualClock clock;
     ScriptedPrompts prompts;
     std::unique_ptr<TForm1> form;
 };
 
 TEST_F(Editor, RecordThroughControlsAndBack) {
-    zaz::SettingsRecord base;
+    SettingsRecord base;
     base.bytes() = kBase;
     for (const BindingCase& c : kCases) {
         SCOPED_TRACE(c.name);
         auto window = NewWindow();
         window->gbSensitivity->setVisible(c.sensitivityDevice);
-        const zaz::SettingsRecord in = Record(c.in, base);
+        const SettingsRecord in = Record(c.in, base);
         window->values().settings = in;
 
         window->SetFormA();
@@ -124,8 +126,8 @@ TEST_F(Editor, RecordThroughControlsAndBack) {
             EXPECT_EQ(!Find<QWidget>(window.get(), name)->isHidden(), visible) << name;
 
         window->set_var();
-        const zaz::SettingsRecord expected = Record(c.out, in);
-        for (std::size_t i = 0; i < zaz::SettingsRecord::kSize; ++i)
+        const SettingsRecord expected = Record(c.out, in);
+        for (std::size_t i = 0; i < SettingsRecord::kSize; ++i)
             EXPECT_EQ(int(window->values().settings[i]), int(expected[i])) << "byte " << i;
     }
 }
@@ -218,11 +220,13 @@ TEST_F(Editor, SensitivityAtItsRightEndGathersByteZero) {
     form->tbSensitivity->setValue(31);
     EXPECT_EQ(form->lblSensitivity->text(), "32");
     form->set_var();
-    EXPECT_EQ(form->values().settings[zaz::SettingsRecord::kOn], 0);
+    EXPECT_EQ(form->values().settings[SettingsRecord::kOn], 0);
 
     form->gbSensitivity->setVisible(false);  // a measuring device
     form->set_var();
-    EXPECT_EQ(form->values().settings[zaz::SettingsRecord::kOn], 50);
+    EXPECT_EQ(form->values().settings[SettingsRecord::kOn], 50);
 }
 
 }  // namespace
+
+}  // namespace zaz

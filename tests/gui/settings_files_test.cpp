@@ -9,6 +9,8 @@
 #include "tests/common/test_files.h"
 #include "tests/gui/window_fixture.h"
 
+namespace zaz {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,11 +30,9 @@ protected:
         return QString::fromStdString((folder / name).string());
     }
     static void write(const QString& file, const std::string& text) {
-        zaz::test::WriteWholeFile(file.toStdString(), text);
+        test::WriteWholeFile(file.toStdString(), text);
     }
-    static std::string read(const QString& file) {
-        return zaz::test::ReadWholeFile(file.toStdString());
-    }
+    static std::string read(const QString& file) { return test::ReadWholeFile(file.toStdString()); }
     void load(const QString& file) {
         prompts.fileNames.push_back(file);
         form->bbLoad->click();
@@ -43,7 +43,7 @@ protected:
     }
 
     NoAdaptersApi api;
-    zaz::VirtualClock clock;
+    VirtualClock clock;
     ScriptedPrompts prompts;
     std::unique_ptr<TForm1> form;
     fs::path folder;
@@ -59,12 +59,12 @@ TEST_F(SettingsFiles, SaveThenLoadGivesTheSameRecordAndComment) {
     EXPECT_EQ(form->edComment->text(), QStringLiteral("Tür 3, Öffner"));
     EXPECT_EQ(form->edDynamisch->text(), QStringLiteral("1500ms"));
     form->set_var();
-    const zaz::SettingsRecord shown = form->values().settings;
+    const SettingsRecord shown = form->values().settings;
     EXPECT_EQ(shown[0], 0x81);
 
     save(path("saved.ini"));
     form->edComment->setText(QStringLiteral("anders"));
-    form->values().settings = zaz::SettingsRecord{};
+    form->values().settings = SettingsRecord{};
     form->SetFormA();
     load(path("saved.ini"));
     EXPECT_EQ(form->values().settings, shown);
@@ -76,13 +76,13 @@ TEST_F(SettingsFiles, TheEditorsRulesApplyWhenALoadedRecordIsSaved) {
     // Reaction 7 shows as the slowest speed, so a later save writes 2.
     write(path("odd.ini"), "[settings]\nReaction=7\nOff=140\nOn=120\nFlashTime=50\nDynTime=150\n");
     load(path("odd.ini"));
-    EXPECT_EQ(form->values().settings[zaz::SettingsRecord::kReaction], 7);
+    EXPECT_EQ(form->values().settings[SettingsRecord::kReaction], 7);
     EXPECT_EQ(form->edComment->text(), QString());  // no Legend: the comment empties
     save(path("odd.ini"));
-    zaz::SettingsFileData saved;
+    SettingsFileData saved;
     std::string error;
-    ASSERT_TRUE(zaz::LoadSettingsFile(path("odd.ini").toStdString(), saved, error)) << error;
-    EXPECT_EQ(saved.record[zaz::SettingsRecord::kReaction], 2);
+    ASSERT_TRUE(LoadSettingsFile(path("odd.ini").toStdString(), saved, error)) << error;
+    EXPECT_EQ(saved.record[SettingsRecord::kReaction], 2);
 }
 
 TEST_F(SettingsFiles, AFileWithSomeKeysLoadsTheEditorsValuesForTheOthersAndSaysWhich) {
@@ -103,8 +103,8 @@ TEST_F(SettingsFiles, AFileWithSomeKeysLoadsTheEditorsValuesForTheOthersAndSaysW
     // The line tells what the editor holds.
     form->set_var();
     EXPECT_EQ(form->values().settings.dynTime(), 10);
-    EXPECT_EQ(form->values().settings[zaz::SettingsRecord::kLed1Bright], 1);
-    EXPECT_EQ(form->values().settings[zaz::SettingsRecord::kOff], 100);
+    EXPECT_EQ(form->values().settings[SettingsRecord::kLed1Bright], 1);
+    EXPECT_EQ(form->values().settings[SettingsRecord::kOff], 100);
 
     // A file with every key gets no such line.
     save(path("full.ini"));
@@ -116,12 +116,12 @@ TEST_F(SettingsFiles, AFileWithSomeKeysLoadsTheEditorsValuesForTheOthersAndSaysW
 
 TEST_F(SettingsFiles, CancelledDialogsLoadAndWriteNothing) {
     form->edComment->setText(QStringLiteral("bleibt"));
-    form->values().settings[zaz::SettingsRecord::kReaction] = 7;
+    form->values().settings[SettingsRecord::kReaction] = 7;
     form->bbLoad->click();  // no file name: cancelled
     form->bbSave->click();
     EXPECT_EQ(form->edComment->text(), QStringLiteral("bleibt"));
     // The save gathered the controls before its dialog, as the window always did.
-    EXPECT_NE(form->values().settings[zaz::SettingsRecord::kReaction], 7);
+    EXPECT_NE(form->values().settings[SettingsRecord::kReaction], 7);
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
@@ -135,7 +135,7 @@ TEST_F(SettingsFiles, FailuresAreShownWithTheFileNameAndChangeNothing) {
     EXPECT_EQ(read(path("plain")), "kein Ordner");
 
     form->edComment->setText(QStringLiteral("bleibt"));
-    const zaz::SettingsRecord before = form->values().settings;
+    const SettingsRecord before = form->values().settings;
     load(path("fehlt.ini"));
     ASSERT_EQ(prompts.errors.size(), 2);
     EXPECT_TRUE(prompts.errors[1].contains(path("fehlt.ini"))) << prompts.errors[1].toStdString();
@@ -144,3 +144,5 @@ TEST_F(SettingsFiles, FailuresAreShownWithTheFileNameAndChangeNothing) {
 }
 
 }  // namespace
+
+}  // namespace zaz

@@ -8,12 +8,14 @@
 #include "core/text/translate.h"
 #include "tests/gui/window_fixture.h"
 
+namespace zaz {
+
 namespace {
 
 class StartTexts : public ::testing::Test {
 protected:
     void SetUp() override { ClearPreferences(); }
-    void TearDown() override { zaz::UseLanguage(programDir, "de"); }
+    void TearDown() override { UseLanguage(programDir, "de"); }
 
     std::unique_ptr<TForm1> NewWindow() {
         auto form = std::make_unique<TForm1>(AppServices{api, clock, prompts});
@@ -23,7 +25,7 @@ protected:
 
     const std::string programDir = QCoreApplication::applicationDirPath().toStdString();
     NoAdaptersApi api;
-    zaz::VirtualClock clock;
+    VirtualClock clock;
     ScriptedPrompts prompts;
 };
 
@@ -33,7 +35,7 @@ TEST_F(StartTexts, TheCommentsStartTextFollowsTheLanguageInAnyCase) {
         const char* comment;
     } cases[] = {{"de", "Standardwerte"}, {"en", "Default values"}, {"EN", "Default values"}};
     for (const auto& c : cases) {
-        zaz::UseLanguage(programDir, c.language);
+        UseLanguage(programDir, c.language);
         EXPECT_EQ(NewWindow()->edComment->text().toStdString(), c.comment) << c.language;
     }
 }
@@ -60,3 +62,5 @@ TEST_F(StartTexts, TheKeyThatFiresACommandGoesToANewLine) {
 }
 
 }  // namespace
+
+}  // namespace zaz

@@ -7,6 +7,8 @@
 #include "core/text/translate.h"
 #include "tests/gui/window_fixture.h"
 
+namespace zaz {
+
 namespace {
 
 const QString kGerman = QString::fromUtf8("Warnhinweise wurden deaktiviert !");
@@ -19,7 +21,7 @@ protected:
         ClearPreferences();
         form = std::make_unique<TForm1>(AppServices{api, clock, prompts});
     }
-    void TearDown() override { zaz::UseLanguage(programDir, "de"); }
+    void TearDown() override { UseLanguage(programDir, "de"); }
 
     // The console's answer to a command that turns the questions off.
     QString Answer() {
@@ -31,7 +33,7 @@ protected:
 
     const std::string programDir = QCoreApplication::applicationDirPath().toStdString();
     NoAdaptersApi api;
-    zaz::VirtualClock clock;
+    VirtualClock clock;
     ScriptedPrompts prompts;
     std::unique_ptr<TForm1> form;
 };
@@ -41,10 +43,10 @@ TEST_F(Translation, GermanByDefaultEnglishOnRequest) {
 
     char program[] = "zazodur";
     char* argv[] = {program, nullptr};
-    ASSERT_TRUE(zaz::UseLanguage(programDir, zaz::LanguageFromArguments(1, argv)));
+    ASSERT_TRUE(UseLanguage(programDir, LanguageFromArguments(1, argv)));
     EXPECT_EQ(Answer(), kGerman);
 
-    ASSERT_TRUE(zaz::UseLanguage(programDir, "en"));
+    ASSERT_TRUE(UseLanguage(programDir, "en"));
     EXPECT_EQ(Answer(), "Warnings have been disabled!");
 }
 
@@ -54,3 +56,5 @@ TEST_F(Translation, CaptionCarriesTheUntranslatedVersion) {
 }
 
 }  // namespace
+
+}  // namespace zaz

@@ -17,13 +17,15 @@
 #include "tests/core/update_bench.h"
 #include "tests/gui/window_fixture.h"
 
+namespace zaz {
+
 // Readable failures for texts of the window.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
 
 namespace {
 
 using Answer = Prompts::Answer;
-using Mode = zaz::SimDevice::Mode;
+using Mode = SimDevice::Mode;
 
 // Writes 02 33 7A at 0x30 and 40 at 0xBF: three blocks.
 const QByteArray kThreeBlocks = ":0300300002337A1E\r\n:0100BF004000\r\n:00000001FF\r\n";
@@ -37,7 +39,7 @@ struct UpdateWindow {
         form = std::make_unique<TForm1>(AppServices{wire, clock, prompts});
         form->FormShow();
         form->EnsureLink();
-        zaz::PowerUpForService(form->link(), form->values().LinkHandle);
+        PowerUpForService(form->link(), form->values().LinkHandle);
         for (QPushButton* b : sevenButtons()) b->setEnabled(true);
     }
     std::vector<QPushButton*> sevenButtons() const {
@@ -52,7 +54,7 @@ struct UpdateWindow {
         return path;
     }
     QStringList logLines() const { return form->Memo1->toPlainText().split('\n'); }
-    zaz::SimDevice& device() { return *bench.device(); }
+    SimDevice& device() { return *bench.device(); }
 
     // The window after any way out past the risk question.
     void expectUnlocked() {
@@ -65,9 +67,9 @@ struct UpdateWindow {
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     }
 
-    zaz::VirtualClock clock;
-    zaz::SimFtdi bench{zaz::DefaultBench(), clock};
-    zaz::test::WireRecorder wire{bench};
+    VirtualClock clock;
+    SimFtdi bench{DefaultBench(), clock};
+    test::WireRecorder wire{bench};
     ScriptedPrompts prompts;
     QTemporaryDir dir;
     std::unique_ptr<TForm1> form;
@@ -75,7 +77,7 @@ struct UpdateWindow {
 
 TEST(WindowUpdate, NoToTheRiskQuestionChangesNothing) {
     UpdateWindow w;
-    const zaz::FtHandle handle = w.form->values().LinkHandle;
+    const FtHandle handle = w.form->values().LinkHandle;
     w.form->Memo1->clear();
     w.wire.writes.clear();
     w.prompts.answers = {Answer::No};
@@ -94,7 +96,7 @@ TEST(WindowUpdate, NoToTheRiskQuestionChangesNothing) {
 
 TEST(WindowUpdate, CompletedTransferReopensTheLinkAndLeavesOnlyTheOutcome) {
     UpdateWindow w;
-    const zaz::FtHandle before = w.form->values().LinkHandle;
+    const FtHandle before = w.form->values().LinkHandle;
     w.form->values().Warning = false;  // no question at all
     w.prompts.fileNames = {w.file("fw.hex", kThreeBlocks)};
 
@@ -208,3 +210,5 @@ TEST(WindowUpdate, CloseRequestDuringTheTransferIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace zaz

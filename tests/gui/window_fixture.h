@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QEvent>
+#include <QPlainTextEdit>
 #include <QSettings>
 
 #include <deque>
@@ -13,50 +14,47 @@
 
 #include "app/form1.h"
 #include "app/prompts.h"
+#include "backends/sim/sim_ftdi.h"
 #include "core/clock.h"
 #include "core/link/ftdi_api.h"
 
+namespace zaz {
+
 // An adapter library with no adapters attached.
-class NoAdaptersApi : public zaz::FtdiApi {
+class NoAdaptersApi : public FtdiApi {
 public:
-    using FtStatus = zaz::FtStatus;
-    using FtHandle = zaz::FtHandle;
     FtStatus createDeviceInfoList(std::uint32_t& count) override {
         count = 0;
-        return zaz::FtOk;
+        return FtOk;
     }
-    FtStatus getDeviceInfoDetail(std::uint32_t, zaz::FtDeviceDetail&) override {
-        return zaz::FtDeviceNotFound;
+    FtStatus getDeviceInfoDetail(std::uint32_t, FtDeviceDetail&) override {
+        return FtDeviceNotFound;
     }
-    FtStatus open(std::uint32_t, FtHandle&) override { return zaz::FtDeviceNotFound; }
-    FtStatus close(FtHandle) override { return zaz::FtInvalidHandle; }
-    FtStatus setBaudRate(FtHandle, std::uint32_t) override { return zaz::FtInvalidHandle; }
+    FtStatus open(std::uint32_t, FtHandle&) override { return FtDeviceNotFound; }
+    FtStatus close(FtHandle) override { return FtInvalidHandle; }
+    FtStatus setBaudRate(FtHandle, std::uint32_t) override { return FtInvalidHandle; }
     FtStatus setDataCharacteristics(FtHandle, std::uint8_t, std::uint8_t, std::uint8_t) override {
-        return zaz::FtInvalidHandle;
+        return FtInvalidHandle;
     }
     FtStatus setFlowControl(FtHandle, std::uint16_t, std::uint8_t, std::uint8_t) override {
-        return zaz::FtInvalidHandle;
+        return FtInvalidHandle;
     }
     FtStatus setTimeouts(FtHandle, std::uint32_t, std::uint32_t) override {
-        return zaz::FtInvalidHandle;
+        return FtInvalidHandle;
     }
-    FtStatus purge(FtHandle, std::uint32_t) override { return zaz::FtInvalidHandle; }
+    FtStatus purge(FtHandle, std::uint32_t) override { return FtInvalidHandle; }
     FtStatus write(FtHandle, const std::uint8_t*, std::uint32_t, std::uint32_t&) override {
-        return zaz::FtInvalidHandle;
+        return FtInvalidHandle;
     }
     FtStatus read(FtHandle, std::uint8_t*, std::uint32_t, std::uint32_t&) override {
-        return zaz::FtInvalidHandle;
+        return FtInvalidHandle;
     }
     FtStatus getStatus(FtHandle, std::uint32_t&, std::uint32_t&, std::uint32_t&) override {
-        return zaz::FtInvalidHandle;
+        return FtInvalidHandle;
     }
-    FtStatus getBitMode(FtHandle, std::uint8_t&) override { return zaz::FtInvalidHandle; }
-    FtStatus setBitMode(FtHandle, std::uint8_t, std::uint8_t) override {
-        return zaz::FtInvalidHandle;
-    }
-    FtStatus readEE(FtHandle, std::uint32_t, std::uint16_t&) override {
-        return zaz::FtInvalidHandle;
-    }
+    FtStatus getBitMode(FtHandle, std::uint8_t&) override { return FtInvalidHandle; }
+    FtStatus setBitMode(FtHandle, std::uint8_t, std::uint8_t) override { return FtInvalidHandle; }
+    FtStatus readEE(FtHandle, std::uint32_t, std::uint16_t&) override { return FtInvalidHandle; }
 };
 
 // Answers questions from a queue (No when it runs dry) and records them.
@@ -87,6 +85,26 @@ private:
         fileNames.pop_front();
         return f;
     }
+};
+
+// w(), device() and lines() of a fixture that holds the main window and the
+// simulated bench it runs on; the fixture names both when it is built.
+class WindowAccess {
+public:
+    WindowAccess(std::unique_ptr<TForm1>& window, SimFtdi& bench)
+        : window_(window), bench_(bench) {}
+
+    TForm1& w() const { return *window_; }
+    SimDevice& device() const { return *bench_.device(); }
+    // The log console's lines; none while it is empty.
+    QStringList lines() const {
+        const QString text = window_->Memo1->toPlainText();
+        return text.isEmpty() ? QStringList{} : text.split('\n');
+    }
+
+private:
+    std::unique_ptr<TForm1>& window_;
+    SimFtdi& bench_;
 };
 
 // Clears the stored preferences before each test.
@@ -137,3 +155,5 @@ protected:
         return true;
     }
 };
+
+}  // namespace zaz

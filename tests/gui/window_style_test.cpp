@@ -20,6 +20,8 @@
 
 #include "tests/gui/window_fixture.h"
 
+namespace zaz {
+
 namespace {
 
 struct Difference {
@@ -113,7 +115,7 @@ struct ClearedPreferences {
 // program builds it.
 struct MainWindow : ClearedPreferences {
     NoAdaptersApi api;
-    zaz::VirtualClock clock;
+    VirtualClock clock;
     ScriptedPrompts prompts;
     TForm1 form{AppServices{api, clock, prompts}};
     MainWindow() { form.FormCreate(); }
@@ -193,3 +195,5 @@ TEST(WindowStyleDeathTest, ChoosingTheStyleKeepsPaletteAndFont) {
 }
 
 }  // namespace
+
+}  // namespace zaz

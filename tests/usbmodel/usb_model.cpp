@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/link/ftdi_api.h"
+
 namespace zaz::usbmodel {
 namespace {
 
@@ -59,16 +61,16 @@ UsbIdentity IdentityForType(std::uint32_t type) {
             return {0x6001, 0x0200, 128};  // AM
         case 4:
             return {0x6010, 0x0500, 128};  // 2232C
-        case 5:
-            return {0x6001, 0x0600, 128};  // 232R
+        case FtDevice232R:
+            return {0x6001, 0x0600, 128};
         case 6:
             return {0x6010, 0x0700, 4096};  // 2232H
         case 7:
             return {0x6011, 0x0800, 2048};  // 4232H
         case 8:
             return {0x6014, 0x0900, 1024};  // 232H
-        case 9:
-            return {0x6015, 0x1000, 512};  // X series
+        case FtDeviceX:
+            return {0x6015, 0x1000, 512};
         default:
             return {0x6001, 0x0000, 128};
     }

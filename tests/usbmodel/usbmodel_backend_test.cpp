@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/clock.h"
 #include "core/link/connect.h"
 #include "core/link/link.h"
+#include "tests/common/backend_conformance.h"
 
 namespace zaz {
 namespace {
@@ -243,27 +245,27 @@ TEST_F(ModelBackend, LongReplyArrivesWholeAcrossBulkPackets) {
     CloseAdapter(link, handle);
 }
 
-TEST_F(ModelBackend, UnpluggedAdapterIsReportedGoneAndTheCloseEnds) {
-    loadBench(kDeviceBench);
-    LibFtdiApi api(clock);
-    LinkContext link{api, clock};
-    const FtHandle handle = OpenAdapter(api, kDefaultPortId, kLinkBaud);
-    ASSERT_NE(handle, 0u);
-    model.unplug(0);
+// The rows that every adapter library passes, on the model in real time.
+class ModelConformance : public ModelBackend,
+                         public ::testing::WithParamInterface<test::ConformanceRow>,
+                         public test::ConformanceBench {
+public:
+    void unplug(int index) override { model.unplug(index); }
+    Clock& benchClock() override { return clock; }
+    // The backend asks libusb for 232R and FT-X adapters only, and its list
+    // does not mark the adapters this process holds.
+    bool listsOtherChipTypes() const override { return false; }
+    bool marksOwnOpenAdapters() const override { return false; }
 
-    // A pin change fails, and the status call that follows tells why.
-    EXPECT_EQ(RunPinSequence(link, handle, kOperatingPowerUp), PinResult::AdapterGone);
-    const std::uint8_t frame[3] = {0xF0, 0xFF, 0xEF};
-    EXPECT_EQ(WriteBytes(api, handle, frame, 3), -2);  // nothing written
-    std::uint8_t reply[5] = {};
-    EXPECT_EQ(ReadBytes(api, handle, reply, 5), -1);
-    const std::int64_t start = clock.nowMs();
-    CloseAdapter(link, handle);
-    EXPECT_LT(clock.nowMs() - start, 1000) << "the close waited for a queue that cannot drain";
-    std::uint32_t count = 99;
-    EXPECT_EQ(api.createDeviceInfoList(count), FtOk);
-    EXPECT_EQ(count, 0u);
-}
+protected:
+    void load(const std::string& benchText) override { loadBench(benchText); }
+    std::unique_ptr<FtdiApi> makeApi() override { return std::make_unique<LibFtdiApi>(clock); }
+};
+
+TEST_P(ModelConformance, Row) { GetParam().run(*this); }
+
+INSTANTIATE_TEST_SUITE_P(UsbModel, ModelConformance, ::testing::ValuesIn(test::kConformanceRows),
+                         test::ConformanceRowName);
 
 }  // namespace
 }  // namespace zaz

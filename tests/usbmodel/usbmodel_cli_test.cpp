@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/side_by_side.h"
+#include "tests/common/cli_run.h"
+#include "tests/common/same_as_simulated.h"
 
 extern char** environ;
 
@@ -27,21 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    pid_t pid = 0;
-    int status = -1;
-    std::string out;
-    std::string err;
-    std::vector<std::string> trace;  // lines without their timestamps
-    std::vector<long> traceMs;       // the timestamps
-};
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zaz::test::CliRun;
+using zaz::test::ReadOutputFile;
+using zaz::test::ReadTrace;
 
 class ModelCli : public ::testing::Test {
 protected:
@@ -109,45 +98,28 @@ protected:
         int wstatus = 0;
         waitpid(pid, &wstatus, 0);
         result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-        result.out = ReadFile(out);
-        result.err = ReadFile(err);
-        std::istringstream lines(ReadFile(trace));
-        for (std::string line; std::getline(lines, line);) {
-            const auto space = line.find(' ');
-            result.traceMs.push_back(std::atol(line.substr(0, space).c_str()));
-            result.trace.push_back(space == std::string::npos ? "" : line.substr(space + 1));
-        }
+        result.out = ReadOutputFile(out);
+        result.err = ReadOutputFile(err);
+        ReadTrace(trace, result);
         return result;
     }
 
     fs::path dir;
 };
 
-// Trace lines side by side, for the report of a difference.
-std::string SideBySide(const CliRun& a, const CliRun& b) {
-    return zaz::test::SideBySide(a.trace, b.trace);
+class ModelCliRows : public ModelCli,
+                     public ::testing::WithParamInterface<zaz::test::SameAsSimulatedRow> {};
+
+TEST_P(ModelCliRows, SameAsSimulated) {
+    const zaz::test::SameAsSimulatedRow& row = GetParam();
+    const fs::path bench = writeBench(row.bench);
+    zaz::test::ExpectSameAsSimulated(row, runSimulated(bench, row.command),
+                                     runModel(bench, row.command));
 }
 
-TEST_F(ModelCli, ListFindsTheAdaptersTheSimulatedBenchFinds) {
-    // A 232R, one whose EEPROM cannot be read, an FT-X, and one that another
-    // program holds.
-    const fs::path bench = writeBench(
-        "[adapter1]\nport_id = 4000000001\n"
-        "[adapter2]\nport_id = 4000000002\neeprom_fails = yes\n"
-        "[adapter3]\ntype = 9\nport_id = 4000000003\n"
-        "[adapter4]\nport_id = 4000000004\nbusy = yes\n");
-
-    const CliRun sim = runSimulated(bench, "list");
-    const CliRun real = runModel(bench, "list");
-
-    EXPECT_EQ(real.status, 0);
-    EXPECT_EQ(real.out, sim.out);
-    EXPECT_NE(real.out.find("4000000001"), std::string::npos) << real.out;
-    EXPECT_NE(real.out.find("4000000003"), std::string::npos) << real.out;
-    EXPECT_EQ(real.out.find("4000000002"), std::string::npos) << real.out;
-    EXPECT_EQ(real.out.find("4000000004"), std::string::npos) << real.out;
-    EXPECT_EQ(real.trace, sim.trace) << SideBySide(sim, real);
-}
+INSTANTIATE_TEST_SUITE_P(UsbModel, ModelCliRows,
+                         ::testing::ValuesIn(zaz::test::kSameAsSimulatedRows),
+                         zaz::test::SameAsSimulatedRowName);
 
 TEST_F(ModelCli, ListAndConnectExplainAnAdapterTheUserMayNotOpen) {
     // Two adapters, as on a fresh machine without the udev rule.
@@ -173,34 +145,14 @@ TEST_F(ModelCli, ListAndConnectExplainAnAdapterTheUserMayNotOpen) {
     EXPECT_EQ(allowed.out.find("verweigert"), std::string::npos) << allowed.out;
 }
 
-TEST_F(ModelCli, ConnectAndDisconnectOnTheWireMatchTheSimulatedBench) {
-    struct Case {
-        const char* type;  // 5: FT232R, 9: FT-X
-        const char* command;
-    };
-    for (const Case& c : {Case{"5", "connect"}, Case{"9", "connect"}, Case{"5", "disconnect"}}) {
-        SCOPED_TRACE(std::string("type ") + c.type + ", " + c.command);
-        const fs::path bench =
-            writeBench(std::string("[adapter1]\ntype = ") + c.type + "\n[device1]\n");
-
-        const CliRun sim = runSimulated(bench, c.command);
-        const CliRun real = runModel(bench, c.command);
-
-        EXPECT_EQ(real.status, 0) << real.err;
-        EXPECT_EQ(real.out, sim.out);
-        EXPECT_EQ(real.trace, sim.trace) << SideBySide(sim, real);
-    }
-}
-
+// The output and the wire of this run are a row of the table above; here
+// its timing.
 TEST_F(ModelCli, SilentDeviceFailsWhenTheReadTimeOutEnds) {
     const fs::path bench = writeBench("[adapter1]\n[device1]\nsilent = yes\n");
 
-    const CliRun sim = runSimulated(bench, "connect");
     const CliRun real = runModel(bench, "connect");
 
     EXPECT_EQ(real.status, 1);
-    EXPECT_NE(real.err.find("NICHT verbunden(1) !"), std::string::npos) << real.err;
-    EXPECT_EQ(real.trace, sim.trace) << SideBySide(sim, real);
     // The identify reply's read gives up after its 1500 ms, not later.
     bool seen = false;
     for (std::size_t i = 1; i < real.trace.size(); ++i) {
@@ -210,7 +162,7 @@ TEST_F(ModelCli, SilentDeviceFailsWhenTheReadTimeOutEnds) {
         EXPECT_GE(waited, 1499);
         EXPECT_LE(waited, 1500 + 100);
     }
-    EXPECT_TRUE(seen) << SideBySide(sim, real);
+    EXPECT_TRUE(seen) << zaz::test::SideBySide(real.trace, {});
 }
 
 TEST_F(ModelCli, BaudDivisorOffByMoreThanTheDeviceToleratesFailsTheConnect) {
@@ -257,7 +209,7 @@ TEST_F(ModelCli, ProvisionChildrenClaimOnlyTheirOwnAdapter) {
     // Who claimed which adapter, and whether the parent claimed after a child.
     std::map<pid_t, std::multiset<std::string>> claimed;
     bool childSeen = false, parentAfterChild = false;
-    std::istringstream lines(ReadFile(claims));
+    std::istringstream lines(ReadOutputFile(claims));
     for (std::string pid, serial; lines >> pid >> serial;) {
         const pid_t who = std::stoi(pid);
         claimed[who].insert(serial);
@@ -266,15 +218,15 @@ TEST_F(ModelCli, ProvisionChildrenClaimOnlyTheirOwnAdapter) {
     }
     // The parent reads each port-ID once, before any child starts.
     EXPECT_EQ(claimed[run.pid], std::multiset<std::string>(serials.begin(), serials.end()));
-    EXPECT_FALSE(parentAfterChild) << ReadFile(claims);
+    EXPECT_FALSE(parentAfterChild) << ReadOutputFile(claims);
     // Each child claims one adapter, its own, and no two children the same.
     claimed.erase(run.pid);
-    ASSERT_EQ(claimed.size(), 3u) << ReadFile(claims);
+    ASSERT_EQ(claimed.size(), 3u) << ReadOutputFile(claims);
     std::set<std::string> childSerials;
     for (const auto& [pid, theirs] : claimed) {
         EXPECT_EQ(std::set<std::string>(theirs.begin(), theirs.end()).size(), 1u)
             << pid << '\n'
-            << ReadFile(claims);
+            << ReadOutputFile(claims);
         childSerials.insert(theirs.begin(), theirs.end());
     }
     EXPECT_EQ(childSerials, serials);
